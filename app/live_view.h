@@ -1,0 +1,14 @@
+// The live view: grab, turn over and draw one camera frame per idle pass.
+#ifndef LUMICOR_LIVE_VIEW_H
+#define LUMICOR_LIVE_VIEW_H
+
+void Idle(void);
+void Display(void);
+void Reshape(int width, int height);
+void SetProjection(void);
+
+// Copies a camera frame (width*3 bytes a row, Camera.height rows) with its
+// rows in reverse order. src and dst must not overlap.
+void FlipFrame(const unsigned char *src, unsigned char *dst);
+
+#endif

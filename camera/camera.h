@@ -1,0 +1,16 @@
+// The process's one camera and the frame stores sized from it.
+#ifndef LUMICOR_CAMERA_H
+#define LUMICOR_CAMERA_H
+
+#include "platform/iidc/1394Camera.h"
+#include "platform/imaging/imaging.h"
+
+extern C1394Camera Camera;           // built before main, destroyed at exit
+extern ImgImage *FrameImage;         // one frame, RGB planes
+extern unsigned char *DisplayBuffer; // last grabbed frame, bottom row first
+
+// Opens the first camera in format 0, mode 1, rate 4 and creates FrameImage
+// and DisplayBuffer. 1 on success, 0 after printing why it failed.
+int StartCamera(void);
+
+#endif

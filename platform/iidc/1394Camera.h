@@ -1,0 +1,49 @@
+// The IIDC camera driver layer: one camera on an IEEE 1394 bus, and one of
+// its adjustable features. The program sees only these two classes; which
+// backend drives them (libdc1394 or the simulated camera) is chosen once,
+// when the camera object is built, from LUMICOR_CAMERA.
+#ifndef LUMICOR_1394CAMERA_H
+#define LUMICOR_1394CAMERA_H
+
+struct IidcBackend;
+
+class C1394CameraControl {
+public:
+    C1394CameraControl();
+
+    unsigned long Inquire();      // reads what the feature supports
+    unsigned long Status();       // reads the feature's current mode and value
+    int SetAutoMode(int on);      // 0: manual
+    int SetValues();              // applies `value` to the camera
+
+    unsigned short value;         // raw feature value, written by the caller
+
+    IidcBackend *backend;         // set by the owning C1394Camera
+};
+
+class C1394Camera {
+public:
+    C1394Camera();
+    ~C1394Camera();
+
+    int CheckLink();              // 0 when a camera can be used
+    int SelectCamera(int index);
+    int InitCamera();
+    int SetVideoFormat(unsigned long format);
+    int SetVideoMode(unsigned long mode);
+    int SetVideoFrameRate(unsigned long rate);
+    int StartImageCapture();      // publishes width and height
+    int CaptureImage();           // waits for the next frame
+    void getRGB(unsigned char *rgb); // width*height*3 bytes, R G B, top row first
+
+    int width;
+    int height;
+    C1394CameraControl control;
+
+private:
+    C1394Camera(const C1394Camera &);
+    C1394Camera &operator=(const C1394Camera &);
+    IidcBackend *backend;
+};
+
+#endif

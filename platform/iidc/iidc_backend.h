@@ -1,0 +1,27 @@
+// What a camera backend provides to C1394Camera. Internal to the driver layer.
+#ifndef LUMICOR_IIDC_BACKEND_H
+#define LUMICOR_IIDC_BACKEND_H
+
+struct IidcBackend {
+    virtual ~IidcBackend() {}
+    virtual int CheckLink() = 0;
+    virtual int SelectCamera(int index) = 0;
+    virtual int InitCamera() = 0;
+    virtual int SetVideoFormat(unsigned long format) = 0;
+    virtual int SetVideoMode(unsigned long mode) = 0;
+    virtual int SetVideoFrameRate(unsigned long rate) = 0;
+    virtual unsigned long FeatureInquire() = 0;
+    virtual unsigned long FeatureStatus() = 0;
+    virtual int FeatureSetAutoMode(int on) = 0;
+    virtual int FeatureSetValue(unsigned short value) = 0;
+    virtual int StartImageCapture(int *width, int *height) = 0;
+    virtual int CaptureImage() = 0;
+    virtual void GetRGB(unsigned char *rgb) = 0;
+};
+
+IidcBackend *NewDc1394Backend();
+IidcBackend *NewSimBackend(bool paced);
+// Stands in when LUMICOR_CAMERA names no backend: never finds a camera.
+IidcBackend *NewAbsentBackend();
+
+#endif
