@@ -1,0 +1,1 @@
+/* placeholder so that empty libraries configure; removed once sources land */
