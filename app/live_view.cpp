@@ -1,0 +1,60 @@
+// The live view. Each idle pass grabs one frame, turns it upside down into
+// DisplayBuffer (glDrawPixels fills from the bottom row up) and draws it at
+// natural size at the window's lower-left corner.
+#include "app/live_view.h"
+
+#include <GL/glut.h>
+#include <GL/glu.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "camera/camera.h"
+
+void FlipFrame(const unsigned char *src, unsigned char *dst)
+{
+    size_t row = (size_t)Camera.width * 3;
+    int height = Camera.height;
+    for (int i = 0; i < height; i++)
+        memcpy(dst + (size_t)i * row, src + (size_t)(height - 1 - i) * row, row);
+}
+
+void Idle(void)
+{
+    size_t size = (size_t)Camera.width * 3 * (size_t)Camera.height;
+    unsigned char *grab = (unsigned char *)malloc(size);
+    // Without a grab buffer there is nothing to capture into; show the last
+    // frame again and try on the next pass.
+    if (grab) {
+        Camera.CaptureImage();
+        Camera.getRGB(grab);
+        FlipFrame(grab, DisplayBuffer);
+        free(grab);
+    }
+    Display();
+}
+
+void Display(void)
+{
+    if (!FrameImage)
+        return;
+    glRasterPos2f(0, 0);
+    glDrawPixels(FrameImage->width, FrameImage->height, GL_RGB, GL_UNSIGNED_BYTE,
+                 DisplayBuffer);
+    glutSwapBuffers();
+}
+
+void Reshape(int width, int height)
+{
+    glViewport(0, 0, width, height);
+}
+
+void SetProjection(void)
+{
+    if (!FrameImage)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, FrameImage->width, 0, FrameImage->height);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}

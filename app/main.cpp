@@ -1,0 +1,51 @@
+// The entry routine: banner and help, camera start-up, the window and its
+// callbacks, then GLUT's main loop.
+#include <GL/glut.h>
+#include <stdio.h>
+
+#include "app/keyboard.h"
+#include "app/live_view.h"
+#include "camera/camera.h"
+#include "platform/imaging/imaging.h"
+
+static const char HelpText[] =
+    "  <Esc> - Terminates.\n"
+    "  <Space> - Activates/Deactivates the capturing.\n"
+    "  <F1>, <F2> , <F3>, ... - Shows capture configuration dialogs.\n"
+    "  <v> - Starts to save every frame in an AVI file.\n"
+    "  <1>, <2>, ... - Activates an processing operation.\n"
+    "  <0> - Deactivates all the processing operations.\n"
+    "\n";
+
+int main(int argc, char **argv)
+{
+    // Progress messages must reach a pipe as they are printed.
+    setvbuf(stdout, NULL, _IOLBF, 0);
+
+    printf("Lumicor\n");
+    printf("%s", HelpText);
+
+    if (!StartCamera())
+        return 1;
+
+    ImgFormatRegisterAVI();
+
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+    glutInitWindowPosition(100, 100);
+    glutInitWindowSize(512, 512);
+    glutCreateWindow("GLUT Camera");
+
+    glClearColor(0, 0, 0, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+
+    glutDisplayFunc(Display);
+    glutReshapeFunc(Reshape);
+    glutKeyboardFunc(Keyboard);
+    glutSpecialFunc(SpecialKeys);
+    glutIdleFunc(Idle);
+
+    SetProjection();
+    glutMainLoop();
+    return 0;
+}
