@@ -1,0 +1,95 @@
+"""Recordings that meet a full disk, many recordings in one process, and a
+recording under AddressSanitizer and LeakSanitizer."""
+
+import os
+import shutil
+import unittest
+
+import harness
+from harness import BANNER, RECORDING, Lumicor
+from test_recording import write_quadrant_pattern
+
+ASAN_BINARY = os.environ.get("LUMICOR_ASAN_BINARY", "")
+
+
+class FullDisk(unittest.TestCase):
+    def test_a_disk_that_fills_gives_an_error_and_no_partial_file(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root for a private tmpfs mount")
+        cwd = harness.workdir(self)
+        pattern = os.path.join(cwd, "telapeq.ppm")
+        write_quadrant_pattern(pattern)
+        small = os.path.join(cwd, "small")
+        os.mkdir(small)
+        # 4 MiB hold the pattern and a few frames, not the 13.8 MB video.
+        mount = ('mount -t tmpfs -o size=4m lumicor-small "$1" && cd "$1" '
+                 '&& cp "$2" . && exec "$3"')
+        app = Lumicor(cwd, wrap=["unshare", "-m", "--propagation", "private",
+                                 "sh", "-c", mount, "sh", small, pattern])
+        self.addCleanup(app.stop)
+        app.window()
+        app.keys("v")
+        out = app.wait_for("Error writing video file.\n", timeout=120)
+        self.assertRegex(out[len(BANNER):],
+                         r"^capturando imagens\.\.\.\n"
+                         r"imagens capturadas: tempo = \d+\.\d{6} segundos \n"
+                         r"gravando imagens de entrada \.\.\.\n"
+                         r"imagens gravadas: tempo = \d+\.\d{6} segundos \n"
+                         r"Error writing video file\.\n$")
+        seen = os.listdir("/proc/%d/root%s" % (app.proc.pid, small))
+        self.assertEqual(sorted(seen), ["telapeq.ppm"])
+        app.keys("2")
+        app.wait_for("Processing 2 activated. \n")
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+
+class Memory(unittest.TestCase):
+    def test_ten_recordings_leave_resident_memory_where_the_first_left_it(self):
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        app = Lumicor(cwd)
+        self.addCleanup(app.stop)
+        app.window()
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=120)
+        app.settle(0.5)
+        after_first = app.rss_kib()
+        for n in range(2, 11):
+            app.keys("v")
+            app.wait_for("AVI file created.\n", count=n, timeout=120)
+        app.settle(0.5)
+        after_tenth = app.rss_kib()
+        self.assertRegex(app.out[len(BANNER):], "^(" + RECORDING.pattern + "){10}$")
+        self.assertLess(after_tenth - after_first, 4 * 1024,
+                        "RSS %d KiB after one recording, %d after ten" % (after_first, after_tenth))
+
+
+class Sanitizers(unittest.TestCase):
+    def test_recording_under_address_and_leak_sanitizer_reports_nothing(self):
+        if not ASAN_BINARY:
+            self.skipTest("LUMICOR_ASAN_BINARY names no sanitizer build")
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        app = Lumicor(cwd, binary=ASAN_BINARY, env={
+            "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
+            "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % supp,
+            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
+        })
+        self.addCleanup(app.stop)
+        app.window(timeout=60)
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=300)
+        app.keys("v")
+        app.wait_for("AVI file created.\n", count=2, timeout=300)
+        app.keys("Escape")
+        status = app.wait_exit(timeout=120)
+        self.assertNotIn("Sanitizer", app.err)
+        self.assertNotIn("runtime error", app.err)
+        self.assertEqual(status, 1, app.err[-4000:])
+        harness.ffprobe(os.path.join(cwd, "input.avi"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,19 @@
+// A recording fake of the camera driver layer. It links in place of the
+// real layer and writes every call into a log that tests read back.
+#ifndef LUMICOR_FAKE_CAMERA_H
+#define LUMICOR_FAKE_CAMERA_H
+
+#include <string>
+#include <vector>
+
+struct FakeCameraConfig {
+    int linkResult = 0;       // what CheckLink returns
+    int setupResult = 0;      // what every set-up call returns
+    int width = 320;          // published by StartImageCapture
+    int height = 240;
+};
+
+FakeCameraConfig &FakeCamera();
+std::vector<std::string> &FakeCameraCalls();
+
+#endif
