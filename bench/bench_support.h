@@ -1,0 +1,48 @@
+// What the window benchmarks share: the camera backend chosen before the
+// camera object is built, and the program's window and GL state.
+#ifndef LUMICOR_BENCH_SUPPORT_H
+#define LUMICOR_BENCH_SUPPORT_H
+
+#include <GL/glut.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "app/live_view.h"
+#include "camera/camera.h"
+
+// The camera object reads its backend settings while static objects are
+// built, before main runs; a benchmark that needs other settings sets them
+// and runs itself again.
+static inline void RequireCameraEnvironment(char **argv, const char *unpaced)
+{
+    const char *camera = getenv("LUMICOR_CAMERA");
+    const char *now = getenv("LUMICOR_SIM_UNPACED");
+    if (camera && strcmp(camera, "sim") == 0 && ((now == NULL) == (unpaced == NULL)))
+        return;
+    setenv("LUMICOR_CAMERA", "sim", 1);
+    if (unpaced)
+        setenv("LUMICOR_SIM_UNPACED", unpaced, 1);
+    else
+        unsetenv("LUMICOR_SIM_UNPACED");
+    execv("/proc/self/exe", argv);
+    abort();
+}
+
+// The program's own start-up, less the banner and the callbacks.
+static inline void OpenProgramWindow(int *argc, char **argv)
+{
+    if (!StartCamera())
+        abort();
+    glutInit(argc, argv);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+    glutInitWindowPosition(100, 100);
+    glutInitWindowSize(512, 512);
+    glutCreateWindow("GLUT Camera");
+    glClearColor(0, 0, 0, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    SetProjection();
+    glutMainLoopEvent();  // let the window map before measuring
+}
+
+#endif

@@ -1,0 +1,93 @@
+// The recording's two phases.
+//  - Export: 60 flips, plane conversions and frame writes into a file, next
+//    to writing the same 13,824,000 bytes with plain write() calls.
+//  - Capture: 60 pattern drawings and paced grabs from the simulated camera
+//    at 30 fps, as a fraction of the 60 frame periods (2.000 s) they span.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "pattern/pattern.h"
+#include "record/burst.h"
+
+static const char *VideoPath = "/tmp/lumicor-bench.avi";
+
+static size_t FrameSize() { return (size_t)Camera.width * 3 * (size_t)Camera.height; }
+
+static void BM_ExportBurst(benchmark::State &state)
+{
+    std::vector<unsigned char> store(BURST_FRAMES * FrameSize()), scratch(FrameSize());
+    for (size_t i = 0; i < store.size(); i++)
+        store[i] = (unsigned char)(i * 31 + (i >> 9));
+    for (auto _ : state) {
+        state.PauseTiming();
+        int error = 0;
+        ImgFile *file = ImgFileNew(VideoPath, "AVI", &error);
+        ImgFileSetCompression(file, "NONE");
+        ImgFileWriteImageInfo(file, Camera.width, Camera.height, IMG_RGB, IMG_BYTE);
+        state.ResumeTiming();
+        if (!ExportBurst(file, store.data(), scratch.data(), FrameSize()))
+            state.SkipWithError("a write failed");
+        state.PauseTiming();
+        ImgFileClose(file);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)store.size());
+}
+BENCHMARK(BM_ExportBurst)->Unit(benchmark::kMillisecond);
+
+static void BM_WriteBaseline(benchmark::State &state)
+{
+    std::vector<unsigned char> store(BURST_FRAMES * FrameSize());
+    for (size_t i = 0; i < store.size(); i++)
+        store[i] = (unsigned char)(i * 31 + (i >> 9));
+    for (auto _ : state) {
+        state.PauseTiming();
+        int fd = open(VideoPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        state.ResumeTiming();
+        for (int k = 0; k < BURST_FRAMES; k++) {
+            if (write(fd, store.data() + (size_t)k * FrameSize(), FrameSize()) !=
+                (ssize_t)FrameSize())
+                state.SkipWithError("a write failed");
+        }
+        state.PauseTiming();
+        close(fd);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)store.size());
+}
+BENCHMARK(BM_WriteBaseline)->Unit(benchmark::kMillisecond);
+
+static void BM_CaptureBurst(benchmark::State &state)
+{
+    std::vector<unsigned char> store(BURST_FRAMES * FrameSize());
+    double seconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        CaptureBurst(store.data(), FrameSize());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["of_60_periods"] = seconds / (double)state.iterations() / 2.0;
+}
+BENCHMARK(BM_CaptureBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+int main(int argc, char **argv)
+{
+    RequireCameraEnvironment(argv, NULL);
+    OpenProgramWindow(&argc, argv);
+    ImgFormatRegisterAVI();
+    if (chdir(LUMICOR_SAMPLES) != 0)
+        return 1;
+    LoadPattern();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    remove(VideoPath);
+    return 0;
+}
