@@ -1,4 +1,6 @@
 // What a camera backend provides to C1394Camera. Internal to the driver layer.
+// Every int and unsigned long result is 0 on success, as the driver's own
+// calls report it; the program looks only at CheckLink's.
 #ifndef LUMICOR_IIDC_BACKEND_H
 #define LUMICOR_IIDC_BACKEND_H
 
@@ -14,6 +16,7 @@ struct IidcBackend {
     virtual unsigned long FeatureStatus() = 0;
     virtual int FeatureSetAutoMode(int on) = 0;
     virtual int FeatureSetValue(unsigned short value) = 0;
+    // Writes the frame size only when the capture really started.
     virtual int StartImageCapture(int *width, int *height) = 0;
     virtual int CaptureImage() = 0;
     virtual void GetRGB(unsigned char *rgb) = 0;
@@ -21,7 +24,8 @@ struct IidcBackend {
 
 IidcBackend *NewDc1394Backend();
 IidcBackend *NewSimBackend(bool paced);
-// Stands in when LUMICOR_CAMERA names no backend: never finds a camera.
-IidcBackend *NewAbsentBackend();
+// Stands in when LUMICOR_CAMERA names no backend: never finds a camera, and
+// its first CheckLink names the bad value on stderr.
+IidcBackend *NewAbsentBackend(const char *badValue = nullptr);
 
 #endif

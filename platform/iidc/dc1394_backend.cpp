@@ -1,0 +1,199 @@
+// A real IIDC camera through libdc1394-2. The IIDC codes the program passes
+// (format, mode, rate) are mapped onto libdc1394's enums; frames come from a
+// small DMA ring and are converted by libdc1394's own colour converter.
+//
+// Everything here must survive a machine with no 1394 hardware at all: any
+// step may find nothing, and the destructor runs whatever happened before.
+#include "platform/iidc/iidc_backend.h"
+
+#include "platform/iidc/dc1394_convert.h"
+#include "platform/iidc/iidc_codes.h"
+
+#include <dc1394/dc1394.h>
+
+#include <cstring>
+
+namespace {
+
+// Format 0, modes 0..6, in the order of kIidcFormat0Modes.
+const dc1394video_mode_t kFormat0Modes[] = {
+    DC1394_VIDEO_MODE_160x120_YUV444, DC1394_VIDEO_MODE_320x240_YUV422,
+    DC1394_VIDEO_MODE_640x480_YUV411, DC1394_VIDEO_MODE_640x480_YUV422,
+    DC1394_VIDEO_MODE_640x480_RGB8,   DC1394_VIDEO_MODE_640x480_MONO8,
+    DC1394_VIDEO_MODE_640x480_MONO16,
+};
+static_assert(sizeof kFormat0Modes / sizeof kFormat0Modes[0] == kIidcFormat0ModeCount,
+              "one libdc1394 mode per IIDC format 0 mode");
+
+// Rate codes 0..7: 1.875 to 240 frames per second.
+const dc1394framerate_t kFrameRates[] = {
+    DC1394_FRAMERATE_1_875, DC1394_FRAMERATE_3_75, DC1394_FRAMERATE_7_5,
+    DC1394_FRAMERATE_15,    DC1394_FRAMERATE_30,   DC1394_FRAMERATE_60,
+    DC1394_FRAMERATE_120,   DC1394_FRAMERATE_240,
+};
+static_assert(sizeof kFrameRates / sizeof kFrameRates[0] == kIidcFrameRateCount,
+              "one libdc1394 rate per IIDC rate code");
+
+// The one control the program configures is the shutter. The program shows
+// patterns on a display and grabs them, so the exposure must not wander
+// between pattern halves as auto-exposure would make it; and the shutter's
+// raw register value (typically 1..~4095 on IIDC cameras) takes 500 as a
+// middling exposure, where brightness (often 0..255) would reject it and
+// gain would run near its top.
+const dc1394feature_t kControlFeature = DC1394_FEATURE_SHUTTER;
+
+const uint32_t kDmaBuffers = 4;
+
+int Ok(dc1394error_t err) { return err == DC1394_SUCCESS ? 0 : -1; }
+
+struct Dc1394Backend : IidcBackend {
+    dc1394_t *bus = nullptr;
+    dc1394camera_list_t *list = nullptr;
+    dc1394camera_t *camera = nullptr;
+    dc1394video_frame_t *frame = nullptr;  // held until the next CaptureImage
+    bool capturing = false;
+    int index = 0;
+    unsigned long format = 0;
+    uint32_t width = 0, height = 0;
+    dc1394feature_info_t feature;
+
+    Dc1394Backend() {
+        std::memset(&feature, 0, sizeof feature);
+        feature.id = kControlFeature;
+    }
+
+    ~Dc1394Backend() override { Release(); }
+
+    // Stopping transmission and capture hands the isochronous channel and
+    // bandwidth back to the bus; without that the next run cannot start.
+    void Release() {
+        if (frame) dc1394_capture_enqueue(camera, frame);
+        frame = nullptr;
+        if (camera && capturing) {
+            dc1394_video_set_transmission(camera, DC1394_OFF);
+            dc1394_capture_stop(camera);
+        }
+        capturing = false;
+        if (camera) dc1394_camera_free(camera);
+        camera = nullptr;
+        if (list) dc1394_camera_free_list(list);
+        list = nullptr;
+        if (bus) dc1394_free(bus);
+        bus = nullptr;
+    }
+
+    int CheckLink() override {
+        Release();
+        bus = dc1394_new();
+        if (!bus) return -1;
+        if (dc1394_camera_enumerate(bus, &list) != DC1394_SUCCESS || !list) return -1;
+        return list->num >= 1 ? 0 : -1;
+    }
+
+    int SelectCamera(int i) override {
+        if (!list || i < 0 || (uint32_t)i >= list->num) return -1;
+        index = i;
+        return 0;
+    }
+
+    int InitCamera() override {
+        if (!list || capturing || (uint32_t)index >= list->num) return -1;
+        if (camera) dc1394_camera_free(camera);
+        camera = dc1394_camera_new(bus, list->ids[index].guid);
+        if (!camera) return -1;
+        // A run that died mid-capture may have left the camera sending.
+        dc1394_video_set_transmission(camera, DC1394_OFF);
+        return Ok(dc1394_video_set_iso_speed(camera, DC1394_ISO_SPEED_400));
+    }
+
+    int SetVideoFormat(unsigned long f) override {
+        // Only format 0 has a mode table here; the program uses nothing else.
+        if (f != 0) return -1;
+        format = f;
+        return 0;
+    }
+
+    int SetVideoMode(unsigned long mode) override {
+        if (!camera || format != 0 || mode >= (unsigned long)kIidcFormat0ModeCount) return -1;
+        return Ok(dc1394_video_set_mode(camera, kFormat0Modes[mode]));
+    }
+
+    int SetVideoFrameRate(unsigned long rate) override {
+        if (!camera || rate >= (unsigned long)kIidcFrameRateCount) return -1;
+        return Ok(dc1394_video_set_framerate(camera, kFrameRates[rate]));
+    }
+
+    unsigned long FeatureInquire() override {
+        if (!camera) return 1;
+        return dc1394_feature_get(camera, &feature) == DC1394_SUCCESS ? 0 : 1;
+    }
+
+    unsigned long FeatureStatus() override {
+        if (!camera) return 1;
+        dc1394feature_mode_t mode;
+        uint32_t value;
+        if (dc1394_feature_get_mode(camera, kControlFeature, &mode) != DC1394_SUCCESS ||
+            dc1394_feature_get_value(camera, kControlFeature, &value) != DC1394_SUCCESS)
+            return 1;
+        feature.current_mode = mode;
+        feature.value = value;
+        return 0;
+    }
+
+    int FeatureSetAutoMode(int on) override {
+        if (!camera) return -1;
+        return Ok(dc1394_feature_set_mode(
+            camera, kControlFeature,
+            on ? DC1394_FEATURE_MODE_AUTO : DC1394_FEATURE_MODE_MANUAL));
+    }
+
+    int FeatureSetValue(unsigned short value) override {
+        if (!camera) return -1;
+        return Ok(dc1394_feature_set_value(camera, kControlFeature, value));
+    }
+
+    int StartImageCapture(int *w, int *h) override {
+        if (!camera || capturing) return -1;
+        // Ask the camera for its mode rather than trusting what was set:
+        // the size published must be the size of the frames that arrive.
+        dc1394video_mode_t mode;
+        if (dc1394_video_get_mode(camera, &mode) != DC1394_SUCCESS ||
+            dc1394_get_image_size_from_video_mode(camera, mode, &width, &height) !=
+                DC1394_SUCCESS)
+            return -1;
+        if (dc1394_capture_setup(camera, kDmaBuffers, DC1394_CAPTURE_FLAGS_DEFAULT) !=
+            DC1394_SUCCESS)
+            return -1;
+        capturing = true;
+        if (dc1394_video_set_transmission(camera, DC1394_ON) != DC1394_SUCCESS) return -1;
+        *w = (int)width;
+        *h = (int)height;
+        return 0;
+    }
+
+    int CaptureImage() override {
+        if (!capturing) return -1;
+        // Give the last frame's buffer back to the ring before waiting for
+        // the next one, so the ring never runs dry.
+        if (frame) dc1394_capture_enqueue(camera, frame);
+        frame = nullptr;
+        if (dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_WAIT, &frame) !=
+                DC1394_SUCCESS ||
+            !frame)
+            return -1;
+        return 0;
+    }
+
+    void GetRGB(unsigned char *rgb) override {
+        if (!rgb || !capturing) return;
+        size_t bytes = (size_t)width * height * 3;
+        if (!frame || frame->size[0] != width || frame->size[1] != height ||
+            FrameToRgb8(frame->image, rgb, width, height, frame->color_coding,
+                        frame->data_depth) != 0)
+            std::memset(rgb, 0, bytes);
+    }
+};
+
+}  // namespace
+
+IidcBackend *NewDc1394Backend() { return new Dc1394Backend; }

@@ -1,0 +1,175 @@
+// The simulated camera without a window: set-up, frame size, the mark, and
+// the frame clock. (With no current GL context it sees a black window.)
+#include "platform/iidc/1394Camera.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+class SimCamera : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LUMICOR_CAMERA", "sim", 1);
+        unsetenv("LUMICOR_SIM_UNPACED");
+    }
+};
+
+double Now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The program's start-up sequence, with a chosen mode and rate.
+void StartUp(C1394Camera &cam, unsigned long mode = 1, unsigned long rate = 4) {
+    ASSERT_EQ(0, cam.CheckLink());
+    EXPECT_EQ(0, cam.SelectCamera(0));
+    EXPECT_EQ(0, cam.InitCamera());
+    EXPECT_EQ(0, cam.SetVideoFormat(0));
+    EXPECT_EQ(0, cam.SetVideoMode(mode));
+    EXPECT_EQ(0, cam.SetVideoFrameRate(rate));
+    EXPECT_EQ(0u, cam.control.Inquire());
+    EXPECT_EQ(0u, cam.control.Status());
+    EXPECT_EQ(0, cam.control.SetAutoMode(0));
+    cam.control.value = 500;
+    EXPECT_EQ(0, cam.control.SetValues());
+    EXPECT_EQ(0, cam.StartImageCapture());
+}
+
+std::vector<unsigned char> Grab(C1394Camera &cam) {
+    std::vector<unsigned char> rgb((size_t)cam.width * cam.height * 3, 0x33);
+    EXPECT_EQ(0, cam.CaptureImage());
+    cam.getRGB(rgb.data());
+    return rgb;
+}
+
+bool IsMarkPixel(const std::vector<unsigned char> &f, int w, int x, int y) {
+    const unsigned char *p = &f[((size_t)y * w + x) * 3];
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+
+TEST_F(SimCamera, PublishesTheModesFrameSizeOnlyOnceCapturing) {
+    C1394Camera cam;
+    ASSERT_EQ(0, cam.CheckLink());
+    EXPECT_EQ(0, cam.width);
+    EXPECT_EQ(0, cam.height);
+    StartUp(cam);
+    EXPECT_EQ(320, cam.width);
+    EXPECT_EQ(240, cam.height);
+}
+
+TEST_F(SimCamera, OtherFormat0ModesGiveTheirSizes) {
+    struct Case {
+        unsigned long mode;
+        int w, h;
+    } cases[] = {{0, 160, 120}, {1, 320, 240}, {3, 640, 480}, {6, 640, 480}};
+    for (const Case &c : cases) {
+        C1394Camera cam;
+        StartUp(cam, c.mode);
+        EXPECT_EQ(c.w, cam.width) << "mode " << c.mode;
+        EXPECT_EQ(c.h, cam.height) << "mode " << c.mode;
+    }
+}
+
+TEST_F(SimCamera, RefusesCodesOutsideFormat0) {
+    C1394Camera cam;
+    ASSERT_EQ(0, cam.CheckLink());
+    EXPECT_NE(0, cam.SetVideoFormat(1));
+    EXPECT_NE(0, cam.SetVideoMode(7));
+    EXPECT_NE(0, cam.SetVideoFrameRate(8));
+    EXPECT_EQ(0, cam.StartImageCapture());
+    // The refused codes left the defaults in place.
+    EXPECT_EQ(320, cam.width);
+    EXPECT_EQ(240, cam.height);
+}
+
+TEST_F(SimCamera, WithoutAWindowFramesAreBlackButForTheMovingMark) {
+    C1394Camera cam;
+    StartUp(cam);
+    const int w = cam.width, h = cam.height;
+    std::vector<unsigned char> a = Grab(cam), b = Grab(cam);
+    ASSERT_NE(a, b) << "consecutive frames must differ";
+    int markA = 0, markB = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            bool inA = IsMarkPixel(a, w, x, y), inB = IsMarkPixel(b, w, x, y);
+            markA += inA;
+            markB += inB;
+            // Everything that is not the mark is black, and the mark keeps
+            // to the bottom-left strip, clear of the frame's centre.
+            for (auto *f : {&a, &b}) {
+                const unsigned char *p = &(*f)[((size_t)y * w + x) * 3];
+                if (!IsMarkPixel(*f, w, x, y)) {
+                    ASSERT_EQ(0, p[0] | p[1] | p[2]) << x << "," << y;
+                } else {
+                    ASSERT_GE(y, h - 8);
+                    ASSERT_LT(x, w / 4);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(64, markA);
+    EXPECT_EQ(64, markB);
+}
+
+TEST_F(SimCamera, MarkKeepsMovingFrameAfterFrame) {
+    setenv("LUMICOR_SIM_UNPACED", "1", 1);
+    C1394Camera fast;
+    StartUp(fast);
+    std::vector<unsigned char> prev = Grab(fast);
+    for (int i = 0; i < 25; i++) {
+        std::vector<unsigned char> next = Grab(fast);
+        EXPECT_NE(prev, next) << "frame " << i + 1;
+        prev = next;
+    }
+}
+
+TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
+    // A lower bound on behaviour: N paced grabs cannot come faster than the
+    // camera's frames, (N - 1) periods apart at least.
+    struct Case {
+        unsigned long rate;
+        double fps;
+    } cases[] = {{3, 15}, {4, 30}, {5, 60}};
+    const int n = 8;
+    for (const Case &c : cases) {
+        C1394Camera cam;
+        StartUp(cam, 1, c.rate);
+        std::vector<unsigned char> rgb((size_t)cam.width * cam.height * 3);
+        double start = Now();
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(0, cam.CaptureImage());
+            cam.getRGB(rgb.data());
+        }
+        double span = Now() - start;
+        EXPECT_GE(span, (n - 1) / c.fps) << "rate code " << c.rate;
+    }
+}
+
+TEST_F(SimCamera, UnpacedSwitchStopsWaiting) {
+    setenv("LUMICOR_SIM_UNPACED", "1", 1);
+    C1394Camera cam;
+    StartUp(cam);
+    const int n = 30;
+    double start = Now();
+    for (int i = 0; i < n; i++) ASSERT_EQ(0, cam.CaptureImage());
+    // Paced, 30 grabs would take at least 29/30 s; unpaced they need no
+    // waiting at all. Half that bound leaves room for a loaded machine.
+    EXPECT_LT(Now() - start, 0.5 * (n - 1) / 30.0);
+}
+
+TEST_F(SimCamera, GetRgbBeforeCaptureStartsLeavesTheBufferAlone) {
+    C1394Camera cam;
+    ASSERT_EQ(0, cam.CheckLink());
+    unsigned char guard[3] = {7, 8, 9};
+    EXPECT_NE(0, cam.CaptureImage());
+    cam.getRGB(guard);
+    EXPECT_EQ(7, guard[0]);
+    EXPECT_EQ(9, guard[2]);
+}
+
+}  // namespace
