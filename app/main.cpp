@@ -1,6 +1,7 @@
 // The entry routine: banner and help, camera start-up, the window and its
 // callbacks, then GLUT's main loop.
 #include <GL/glut.h>
+#include <malloc.h>
 #include <stdio.h>
 
 #include "app/keyboard.h"
@@ -21,6 +22,11 @@ int main(int argc, char **argv)
 {
     // Progress messages must reach a pipe as they are printed.
     setvbuf(stdout, NULL, _IOLBF, 0);
+    // A recording takes 14 MB for its burst and gives it back at the end.
+    // Left to itself glibc raises its mmap threshold after the first such
+    // free and keeps every later burst in the heap, so a fixed threshold
+    // makes the memory go back to the system after each recording.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     printf("Lumicor\n");
     printf("%s", HelpText);

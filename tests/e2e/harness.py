@@ -146,6 +146,10 @@ class Lumicor:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        for r in self._readers:
+            r.join(timeout=5)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
 
 
 def geometry(wid):

@@ -1,8 +1,10 @@
 """Recordings that meet a full disk, many recordings in one process, and a
 recording under AddressSanitizer and LeakSanitizer."""
 
+import glob
 import os
 import shutil
+import subprocess
 import unittest
 
 import harness
@@ -72,7 +74,14 @@ class Sanitizers(unittest.TestCase):
         cwd = harness.workdir(self)
         write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
         supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+        # Mesa unloads its driver at exit, before the leak check, which
+        # would leave the driver's own allocations without a name to match
+        # in the suppressions; preloading it keeps it mapped to the end.
+        preload = [subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True,
+                                  text=True).stdout.strip()]
+        preload += [p for p in glob.glob("/usr/lib/*/dri/swrast_dri.so")]
         app = Lumicor(cwd, binary=ASAN_BINARY, env={
+            "LD_PRELOAD": " ".join(preload),
             "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
             "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % supp,
             "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
