@@ -14,14 +14,15 @@
 
 namespace {
 
-// The mark: an 8 x 8 white square along the bottom edge, stepping one place
-// per frame through the first ten places, so it stays in the bottom-left
-// corner strip and never covers what the window shows in the middle.
+// The mark: an 8 x 8 white square in the frame's bottom strip, stepping one
+// place per frame along the whole edge, clear of the middle of the frame.
+// Along the whole edge its cycle is 40 frames (4/3 s at 30 frames/s): a short
+// cycle would bring it back to the same place for anyone who looks at the
+// live view once a second, and the view would seem to stand still.
 const int kMarkSize = 8;
-const int kMarkPlaces = 10;
 
 void DrawMark(uint8_t *rgb, int w, int h, long long frameNumber) {
-    int places = w / kMarkSize < kMarkPlaces ? w / kMarkSize : kMarkPlaces;
+    int places = w / kMarkSize;
     if (places < 1 || h < kMarkSize) return;
     int x0 = (int)(frameNumber % places) * kMarkSize;
     for (int y = h - kMarkSize; y < h; y++)

@@ -100,15 +100,13 @@ TEST_F(SimCamera, WithoutAWindowFramesAreBlackButForTheMovingMark) {
             markA += inA;
             markB += inB;
             // Everything that is not the mark is black, and the mark keeps
-            // to the bottom-left strip, clear of the frame's centre.
+            // to the bottom strip, clear of the frame's middle.
             for (auto *f : {&a, &b}) {
                 const unsigned char *p = &(*f)[((size_t)y * w + x) * 3];
-                if (!IsMarkPixel(*f, w, x, y)) {
+                if (!IsMarkPixel(*f, w, x, y))
                     ASSERT_EQ(0, p[0] | p[1] | p[2]) << x << "," << y;
-                } else {
+                else
                     ASSERT_GE(y, h - 8);
-                    ASSERT_LT(x, w / 4);
-                }
             }
         }
     }
@@ -116,15 +114,26 @@ TEST_F(SimCamera, WithoutAWindowFramesAreBlackButForTheMovingMark) {
     EXPECT_EQ(64, markB);
 }
 
-TEST_F(SimCamera, MarkKeepsMovingFrameAfterFrame) {
+// Where the mark's left edge is in a frame with nothing else in it.
+int MarkX(const std::vector<unsigned char> &f, int w, int h) {
+    for (int x = 0; x < w; x++)
+        if (IsMarkPixel(f, w, x, h - 1)) return x;
+    return -1;
+}
+
+TEST_F(SimCamera, MarkDoesNotComeBackWithinASecondOfFrames) {
+    // Someone who looks at the live view once a second must see it change,
+    // so over 31 frames (a second at 30 frames/s, and one more) the mark is
+    // in a different place every time.
     setenv("LUMICOR_SIM_UNPACED", "1", 1);
-    C1394Camera fast;
-    StartUp(fast);
-    std::vector<unsigned char> prev = Grab(fast);
-    for (int i = 0; i < 25; i++) {
-        std::vector<unsigned char> next = Grab(fast);
-        EXPECT_NE(prev, next) << "frame " << i + 1;
-        prev = next;
+    C1394Camera cam;
+    StartUp(cam);
+    std::vector<int> seen;
+    for (int i = 0; i < 31; i++) {
+        int x = MarkX(Grab(cam), cam.width, cam.height);
+        ASSERT_GE(x, 0) << "frame " << i;
+        for (int earlier : seen) ASSERT_NE(earlier, x) << "frame " << i;
+        seen.push_back(x);
     }
 }
 

@@ -111,8 +111,8 @@ std::vector<unsigned char> Grab(C1394Camera &cam) {
     return rgb;
 }
 
-// The mark's strip: the bottom 8 rows, left quarter.
-bool InMarkStrip(int x, int y, int w, int h) { return y >= h - 8 && x < w / 4; }
+// The mark's strip: the bottom 8 rows.
+bool InMarkStrip(int, int y, int, int h) { return y >= h - 8; }
 
 // Counts frame pixels (outside the mark's strip) that are not the colour
 // the window shows at that place; `blackFromX`: columns from there on are
