@@ -1,0 +1,36 @@
+// A recording cannot start without its pattern: LoadPattern ends the process.
+#include "pattern/pattern.h"
+
+#include "ppm_cases.h"
+#include "scratch_dir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(LoadPatternDeathTest, MissingFileSaysSoAndExitsWithOne) {
+    ScratchDir dir;  // holds no telapeq.ppm
+    // The reader speaks on standard output; send it where the death test looks.
+    EXPECT_EXIT(
+        {
+            WorkingDir cwd(dir.path());
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            LoadPattern();
+        },
+        ::testing::ExitedWithCode(1), ::testing::Eq(std::string(kNotFound)));
+}
+
+TEST(LoadPatternDeathTest, UnreadableFileExitsAfterTheReadersMessageOnly) {
+    ScratchDir dir;
+    dir.Write("telapeq.ppm", "P6\n512 1024\n255\n");
+    EXPECT_EXIT(
+        {
+            WorkingDir cwd(dir.path());
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            LoadPattern();
+        },
+        ::testing::ExitedWithCode(1), ::testing::Eq(std::string(kTruncated)));
+}
+
+}  // namespace
