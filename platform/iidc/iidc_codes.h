@@ -1,4 +1,4 @@
-// The IIDC 1394-based Digital Camera Specification's codes for format 0
+// The IIDC digital camera codes (1394 Trade Association) for format 0
 // (VGA, non-compressed): its video modes and the frame-rate codes. Both
 // backends read them from here so a camera and its simulation agree on what
 // a code means.
