@@ -35,6 +35,13 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 seed_flag=""
 if [ -n "${FUZZ_SEED:-}" ]; then seed_flag="-seed=$FUZZ_SEED"; fi
 
+# ASan warns once for every allocation it refuses; those are expected, so the
+# log shown is the fuzzer's own with them counted instead of listed.
+status=0
 "$work/ppm_reader_fuzz" $seed_flag -runs="$runs" -max_len="$max_len" -timeout=10 \
     -rss_limit_mb=2048 -artifact_prefix="$work/" -print_final_stats=1 \
-    "$work/corpus" "$work/seeds"
+    "$work/corpus" "$work/seeds" >"$work/fuzz.log" 2>&1 || status=$?
+grep -v "WARNING: AddressSanitizer failed to allocate" "$work/fuzz.log" || true
+echo "allocations refused as too large: $(grep -c "WARNING: AddressSanitizer failed to allocate" "$work/fuzz.log" || true)"
+echo "fuzzer exit status: $status"
+exit "$status"

@@ -75,14 +75,17 @@ static int LenientInt(const char *text) {
     return value > INT_MAX ? INT_MAX : (int)value;
 }
 
-enum { CHUNK_PIXELS = 16384 };  // 48 KB of file data per read
+enum { CHUNK_PIXELS = 65536 };  // 192 KB of file data per read
 
 // Reads the pixels in file order (top row first) into the image, bottom row
 // first. The file is read in large chunks of whole pixels: fread with an item
 // size of 3 counts only pixels whose three bytes all arrived, which is exactly
 // when a pixel counts as read. Returns 0 at the first pixel that did not.
+// Each read system call costs about as much as copying several kilobytes, so
+// the chunk is large; like the line buffer it is process-wide, since one file
+// is read at a time.
 static int ReadPixels(FILE *file, TextureImage *image) {
-    unsigned char chunk[3 * CHUNK_PIXELS];
+    static unsigned char chunk[3 * CHUNK_PIXELS];
     size_t width = (size_t)image->width, height = (size_t)image->height;
     size_t row = 0, column = 0;  // of the next pixel, in file order
     for (size_t left = width * height; left > 0;) {

@@ -18,7 +18,8 @@
 #endif
 
 #ifdef HEAP_COUNT_SANITIZED
-#include <sanitizer/allocator_interface.h>
+// Both GCC's and Clang's sanitizer runtimes have it; GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
 
 long long HeapInUse() { return (long long)__sanitizer_get_current_allocated_bytes(); }
 

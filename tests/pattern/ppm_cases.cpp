@@ -107,6 +107,11 @@ std::vector<PpmCase> PpmReaderCases() {
     // Pixel data that ends early.
     cases.push_back(Fails("one_byte_short", "P6\n3 2\n255\n" + RgbBytes(3, 2, 1).substr(0, 17), kTruncated));
     cases.push_back(Fails("no_pixel_data", "P6\n3 2\n255\n", kTruncated));
+    // The reader takes the data in large reads; here one ends inside a row
+    // (3 x 30000 pixels), and in the second file the data stops after it.
+    cases.push_back(Reads("read_ends_inside_a_row", "P6\n3 30000\n255\n", 3, 30000));
+    cases.push_back(Fails("short_after_first_read", "P6\n3 30000\n255\n" + RgbBytes(3, 25000, 1),
+                          kTruncated));
     cases.push_back(Fails("last_row_missing", "P6\n3 2\n255\n" + RgbBytes(3, 1, 1), kTruncated));
     return cases;
 }

@@ -5,7 +5,7 @@
 #include "heap_count.h"
 #include "ppm_cases.h"
 #include "scratch_dir.h"
-#include "stdout_capture.h"
+#include "tests/support/capture_stdout.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -25,21 +25,21 @@ struct ReadResult {
 ReadResult ReadAndRelease(const std::string &path, size_t expectedBytes) {
     ReadResult r;
     r.rgba.resize(expectedBytes);
-    r.printed = CaptureStdout([&] {
-        long long before = HeapInUse();
-        TextureImage *image = ReadPpm2RGBA(path.c_str());
-        if (image != nullptr) {
-            r.gotImage = true;
-            r.width = image->width;
-            r.height = image->height;
-            r.kind = image->kind;
-            r.bytesPerPixel = image->bytesPerPixel;
-            if ((size_t)image->width * image->height * 4 == expectedBytes && expectedBytes != 0)
-                memcpy(r.rgba.data(), image->pixels, expectedBytes);
-            FreeTextureImage(image);
-        }
-        r.heapLeft = HeapInUse() - before;
-    });
+    StdoutCapture capture;
+    long long before = HeapInUse();
+    TextureImage *image = ReadPpm2RGBA(path.c_str());
+    if (image != nullptr) {
+        r.gotImage = true;
+        r.width = image->width;
+        r.height = image->height;
+        r.kind = image->kind;
+        r.bytesPerPixel = image->bytesPerPixel;
+        if ((size_t)image->width * image->height * 4 == expectedBytes && expectedBytes != 0)
+            memcpy(r.rgba.data(), image->pixels, expectedBytes);
+        FreeTextureImage(image);
+    }
+    r.heapLeft = HeapInUse() - before;
+    r.printed = capture.Finish();
     return r;
 }
 
@@ -89,7 +89,9 @@ TEST(PpmReader, MissingFilePrintsNotFound) {
     ScratchDir dir;
     std::string path = (dir.path() / "absent.ppm").string();
     TextureImage *image = reinterpret_cast<TextureImage *>(1);
-    std::string printed = CaptureStdout([&] { image = ReadPpm2RGBA(path.c_str()); });
+    StdoutCapture capture;
+    image = ReadPpm2RGBA(path.c_str());
+    std::string printed = capture.Finish();
     EXPECT_EQ(printed, kNotFound);
     EXPECT_EQ(image, nullptr);
 }
@@ -102,10 +104,10 @@ TEST(ReadLine, HandsOutTokensAcrossLinesAndKeepsTheTokenOnFailure) {
     ASSERT_NE(file, nullptr);
     char token[80] = "";
     std::vector<std::string> got;
-    std::string printed = CaptureStdout([&] {
-        while (ReadLine(file, token))
-            got.push_back(token);
-    });
+    StdoutCapture capture;
+    while (ReadLine(file, token))
+        got.push_back(token);
+    std::string printed = capture.Finish();
     fclose(file);
     EXPECT_EQ(got, (std::vector<std::string>{"a", "bb", "ddd"}));
     EXPECT_EQ(printed, kReadLineFailed);
