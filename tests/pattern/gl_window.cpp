@@ -19,7 +19,9 @@ public:
         char *argv[] = {name, nullptr};
         glutInit(&argc, argv);
         glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-        glutInitWindowPosition(100, 100);
+        // Clear of the program's own window at (100, 100): tests that grab the
+        // screen may run beside end-to-end runs on the same X server.
+        glutInitWindowPosition(720, 100);
         glutInitWindowSize(kWindowSide, kWindowSide);
         glutCreateWindow("Lumicor pattern tests");
         glutDisplayFunc(DrawNothing);

@@ -1,6 +1,7 @@
 // The window the GL tests draw into: a real GLUT window as the program makes
 // it (double-buffered RGB, 512 x 512, unpack alignment 1, black clear colour),
-// opened once per test process on the display in DISPLAY.
+// opened once per test process on the display in DISPLAY, to the right of
+// where the program opens its own.
 #ifndef LUMICOR_TESTS_GL_WINDOW_H
 #define LUMICOR_TESTS_GL_WINDOW_H
 
