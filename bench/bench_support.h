@@ -3,7 +3,7 @@
 #ifndef LUMICOR_BENCH_SUPPORT_H
 #define LUMICOR_BENCH_SUPPORT_H
 
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -41,6 +41,8 @@ static inline void OpenProgramWindow(int *argc, char **argv)
     glutCreateWindow("GLUT Camera");
     glClearColor(0, 0, 0, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glutDisplayFunc(Display);
+    glutReshapeFunc(Reshape);
     SetProjection();
     glutMainLoopEvent();  // let the window map before measuring
 }
