@@ -17,52 +17,56 @@
 #include "record/burst.h"
 
 static const char *VideoPath = "/tmp/lumicor-bench.avi";
+static const char *PlainPath = "/tmp/lumicor-bench.raw";
 
 static size_t FrameSize() { return (size_t)Camera.width * 3 * (size_t)Camera.height; }
 
-static void BM_ExportBurst(benchmark::State &state)
+static double Since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The export phase and the plain writes run back to back in every
+// iteration, so both meet the same page cache and load; the ratio is the
+// figure (goal: at most 3). Creating the file, its description and the
+// close lie outside the export phase and outside the timing, as in a
+// recording.
+static void BM_ExportBurstVsWrite(benchmark::State &state)
 {
     std::vector<unsigned char> store(BURST_FRAMES * FrameSize()), scratch(FrameSize());
     for (size_t i = 0; i < store.size(); i++)
         store[i] = (unsigned char)(i * 31 + (i >> 9));
+    double exportSeconds = 0, writeSeconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
+        int fd = open(PlainPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < BURST_FRAMES; k++) {
+            if (write(fd, store.data() + (size_t)k * FrameSize(), FrameSize()) !=
+                (ssize_t)FrameSize())
+                state.SkipWithError("a plain write failed");
+        }
+        double w = Since(start);
+        close(fd);
+
         int error = 0;
         ImgFile *file = ImgFileNew(VideoPath, "AVI", &error);
         ImgFileSetCompression(file, "NONE");
         ImgFileWriteImageInfo(file, Camera.width, Camera.height, IMG_RGB, IMG_BYTE);
-        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
         if (!ExportBurst(file, store.data(), scratch.data(), FrameSize()))
-            state.SkipWithError("a write failed");
-        state.PauseTiming();
+            state.SkipWithError("a frame write failed");
+        double e = Since(start);
         ImgFileClose(file);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)store.size());
-}
-BENCHMARK(BM_ExportBurst)->Unit(benchmark::kMillisecond);
 
-static void BM_WriteBaseline(benchmark::State &state)
-{
-    std::vector<unsigned char> store(BURST_FRAMES * FrameSize());
-    for (size_t i = 0; i < store.size(); i++)
-        store[i] = (unsigned char)(i * 31 + (i >> 9));
-    for (auto _ : state) {
-        state.PauseTiming();
-        int fd = open(VideoPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        state.ResumeTiming();
-        for (int k = 0; k < BURST_FRAMES; k++) {
-            if (write(fd, store.data() + (size_t)k * FrameSize(), FrameSize()) !=
-                (ssize_t)FrameSize())
-                state.SkipWithError("a write failed");
-        }
-        state.PauseTiming();
-        close(fd);
-        state.ResumeTiming();
+        exportSeconds += e;
+        writeSeconds += w;
+        state.SetIterationTime(e);
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)store.size());
+    state.counters["export_ms"] = 1000 * exportSeconds / (double)state.iterations();
+    state.counters["write_ms"] = 1000 * writeSeconds / (double)state.iterations();
+    state.counters["ratio"] = exportSeconds / writeSeconds;
 }
-BENCHMARK(BM_WriteBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportBurstVsWrite)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 static void BM_CaptureBurst(benchmark::State &state)
 {
@@ -71,7 +75,7 @@ static void BM_CaptureBurst(benchmark::State &state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         CaptureBurst(store.data(), FrameSize());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += Since(start);
     }
     state.counters["of_60_periods"] = seconds / (double)state.iterations() / 2.0;
 }
@@ -89,5 +93,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     remove(VideoPath);
+    remove(PlainPath);
     return 0;
 }

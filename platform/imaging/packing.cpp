@@ -16,6 +16,18 @@ void ImgConvertPacking(const void *src, void *dst, int width, int height,
     size_t count = (size_t)width * (size_t)height;
     size_t step = (size_t)depth;
 
+    // RGB frames, the common case, go in one pass with the three planes
+    // written side by side; the fixed stride lets the compiler vectorise.
+    if (step == 3 && srcIsPacked) {
+        unsigned char *r = out, *g = out + count, *b = out + 2 * count;
+        for (size_t i = 0; i < count; i++) {
+            r[i] = in[3 * i];
+            g[i] = in[3 * i + 1];
+            b[i] = in[3 * i + 2];
+        }
+        return;
+    }
+
     // One plane per pass keeps each destination (or source) plane a
     // sequential stream, which is what the cache wants for big frames.
     for (size_t p = 0; p < step; p++) {
