@@ -6,6 +6,7 @@
 
 #include "app/keyboard.h"
 #include "app/live_view.h"
+#include "app/window.h"
 #include "camera/camera.h"
 #include "platform/imaging/imaging.h"
 
@@ -36,14 +37,7 @@ int main(int argc, char **argv)
 
     ImgFormatRegisterAVI();
 
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowPosition(100, 100);
-    glutInitWindowSize(512, 512);
-    glutCreateWindow("GLUT Camera");
-
-    glClearColor(0, 0, 0, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    OpenWindow(&argc, argv);
 
     glutDisplayFunc(Display);
     glutReshapeFunc(Reshape);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/live_view.h"
+#include "app/window.h"
 #include "camera/camera.h"
 
 // The camera object reads its backend settings while static objects are
@@ -34,13 +35,7 @@ static inline void OpenProgramWindow(int *argc, char **argv)
 {
     if (!StartCamera())
         abort();
-    glutInit(argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowPosition(100, 100);
-    glutInitWindowSize(512, 512);
-    glutCreateWindow("GLUT Camera");
-    glClearColor(0, 0, 0, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    OpenWindow(argc, argv);
     glutDisplayFunc(Display);
     glutReshapeFunc(Reshape);
     SetProjection();
