@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 top=$PWD
 
 scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build --target lumicor -j "$(nproc)"
 
 mkdir -p run
