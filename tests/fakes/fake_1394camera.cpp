@@ -27,10 +27,10 @@ std::vector<std::string> &FakeCameraCalls()
 
 static void Record(const std::string &call)
 {
-    // Frames come at the idle rate; keep them out of the logs.
+    FakeCameraCalls().push_back(call);
+    // Frames come at the idle rate; keep them out of the file.
     if (call == "CaptureImage" || call == "getRGB")
         return;
-    FakeCameraCalls().push_back(call);
     const char *path = getenv("FAKE_CAMERA_LOG");
     if (!path)
         return;
