@@ -13,7 +13,6 @@ import time
 BUILD = os.environ.get("LUMICOR_BUILD", "")
 BINARY = os.path.join(BUILD, "lumicor")
 FAKECAM = os.path.join(BUILD, "tests", "fakes", "lumicor_fakecam")
-SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
 BANNER = (
     "Lumicor\n"
@@ -26,13 +25,13 @@ BANNER = (
     "\n"
 )
 
-RECORDING = re.compile(
-    r"capturando imagens\.\.\.\n"
-    r"imagens capturadas: tempo = \d+\.\d{6} segundos \n"
-    r"gravando imagens de entrada \.\.\.\n"
-    r"imagens gravadas: tempo = \d+\.\d{6} segundos \n"
-    r"AVI file created\.\n"
-)
+# A recording's lines up to the file's creation, then the export time line;
+# what follows depends on how the writing went.
+CAPTURED = (r"capturando imagens\.\.\.\n"
+            r"imagens capturadas: tempo = \d+\.\d{6} segundos \n"
+            r"gravando imagens de entrada \.\.\.\n")
+EXPORTED = r"imagens gravadas: tempo = \d+\.\d{6} segundos \n"
+RECORDING = re.compile(CAPTURED + EXPORTED + r"AVI file created\.\n")
 
 
 def workdir(test):
@@ -196,17 +195,6 @@ def decode_frames(path, width, height):
     size = width * height * 3
     assert len(raw) % size == 0
     return [(width, height, raw[i:i + size]) for i in range(0, len(raw), size)]
-
-
-def write_ppm(path, width, height, colour_at):
-    """A P6 file; colour_at(x, row) gives the pixel at file row `row`."""
-    rows = bytearray()
-    for row in range(height):
-        for x in range(width):
-            rows += bytes(colour_at(x, row))
-    with open(path, "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (width, height))
-        f.write(rows)
 
 
 def near(a, b, tolerance=40):

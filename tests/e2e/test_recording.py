@@ -4,7 +4,7 @@ import os
 import unittest
 
 import harness
-from harness import BANNER, RECORDING, Lumicor
+from harness import BANNER, CAPTURED, RECORDING, Lumicor
 
 # Each half of the test pattern shows four colours in the quadrants of the
 # part that reaches the screen (320 x 240 from the half's lower-left corner),
@@ -96,11 +96,7 @@ class Recording(unittest.TestCase):
         os.mkdir(os.path.join(cwd, "input.avi"))
         app.keys("v")
         out = app.wait_for("Error creating video file.\n")
-        self.assertRegex(out[len(BANNER):],
-                         r"^capturando imagens\.\.\.\n"
-                         r"imagens capturadas: tempo = \d+\.\d{6} segundos \n"
-                         r"gravando imagens de entrada \.\.\.\n"
-                         r"Error creating video file\.\n$")
+        self.assertRegex(out[len(BANNER):], "^" + CAPTURED + r"Error creating video file\.\n$")
         self.assertTrue(os.path.isdir(os.path.join(cwd, "input.avi")))
         # Still running: the keys still answer.
         app.keys("5")

@@ -8,7 +8,7 @@ import subprocess
 import unittest
 
 import harness
-from harness import BANNER, RECORDING, Lumicor
+from harness import BANNER, CAPTURED, EXPORTED, RECORDING, Lumicor
 from test_recording import write_quadrant_pattern
 
 ASAN_BINARY = os.environ.get("LUMICOR_ASAN_BINARY", "")
@@ -33,11 +33,7 @@ class FullDisk(unittest.TestCase):
         app.keys("v")
         out = app.wait_for("Error writing video file.\n", timeout=120)
         self.assertRegex(out[len(BANNER):],
-                         r"^capturando imagens\.\.\.\n"
-                         r"imagens capturadas: tempo = \d+\.\d{6} segundos \n"
-                         r"gravando imagens de entrada \.\.\.\n"
-                         r"imagens gravadas: tempo = \d+\.\d{6} segundos \n"
-                         r"Error writing video file\.\n$")
+                         "^" + CAPTURED + EXPORTED + r"Error writing video file\.\n$")
         seen = os.listdir("/proc/%d/root%s" % (app.proc.pid, small))
         self.assertEqual(sorted(seen), ["telapeq.ppm"])
         app.keys("2")
