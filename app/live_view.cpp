@@ -25,7 +25,9 @@ void Idle(void)
     // Without a grab buffer there is nothing to capture into; show the last
     // frame again and try on the next pass.
     if (grab) {
-        Camera.CaptureImage();
+        // The newest frame: the camera queues finished frames, and the
+        // oldest of them can be several frames behind the screen.
+        Camera.CaptureNewestImage();
         Camera.getRGB(grab);
         FlipFrame(grab, DisplayBuffer);
         free(grab);

@@ -74,7 +74,8 @@ static void BM_CaptureBurst(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        CaptureBurst(store.data(), FrameSize());
+        BurstTiming timing;
+        CaptureBurst(store.data(), FrameSize(), &timing);
         seconds += Since(start);
     }
     state.counters["of_60_periods"] = seconds / (double)state.iterations() / 2.0;

@@ -8,9 +8,22 @@
 
 enum { BURST_CYCLES = 30, BURST_FRAMES = 2 * BURST_CYCLES };
 
-// Draws the next pattern half and grabs a frame into its slot of `store`,
-// BURST_FRAMES times. Nothing else happens between the grabs.
-void CaptureBurst(unsigned char *store, size_t frameSize);
+struct BurstFrame {
+    long long sentUs;    // when its half was sent to the screen
+    long long stampUs;   // the camera's timestamp of the frame
+    int skipped;         // camera frames passed over just before it
+};
+
+struct BurstTiming {
+    long long startUs;   // the capture's start, on the camera's clock
+    BurstFrame frames[BURST_FRAMES];
+};
+
+// Shows the pattern halves in turn and stores for each one a frame that the
+// camera exposed wholly while that half was on screen: frame k under half
+// k % 2, in its slot of `store`. Returns the number of frames it could not
+// get so (0 when all are good); their slots hold the camera's last frame.
+int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing);
 
 // Turns every frame of `store` over, into FrameImage's planes, and appends
 // it to `file`. 1 when every write succeeded; stops at the first failure.

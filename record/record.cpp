@@ -10,8 +10,10 @@
 #include "pattern/pattern.h"
 #include "record/burst.h"
 #include "record/elapsed_clock.h"
+#include "record/timing_log.h"
 
 static const char VideoFileName[] = "input.avi";
+static const char TimingFileName[] = "input-timing.txt";
 
 ImgFile *VideoFile = NULL;
 
@@ -31,9 +33,10 @@ void RecordSequence(void)
 
     LoadPattern();
 
+    static BurstTiming timing;
     printf("capturando imagens...\n");
     int32_t start = ElapsedMilliseconds();
-    CaptureBurst(store, frameSize);
+    CaptureBurst(store, frameSize, &timing);
     int32_t end = ElapsedMilliseconds();
     printf("imagens capturadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
 
@@ -57,6 +60,9 @@ void RecordSequence(void)
 
     ok = ImgFileClose(VideoFile) == IMG_ERR_NONE && ok;
     VideoFile = NULL;
+    // The timing goes with the video it describes, or not at all.
+    if (ok)
+        ok = WriteTimingLog(TimingFileName, &timing);
     if (ok) {
         printf("AVI file created.\n");
     } else {

@@ -69,5 +69,9 @@ int C1394Camera::StartImageCapture() {
     return backend->StartImageCapture(&width, &height);
 }
 
-int C1394Camera::CaptureImage() { return backend->CaptureImage(); }
+int C1394Camera::CaptureImage() { return backend->PollImage(-1); }
+int C1394Camera::CaptureNewestImage() { return backend->CaptureNewest(-1); }
+int C1394Camera::PollImage(int timeoutMs) { return backend->PollImage(timeoutMs < 0 ? -1 : timeoutMs); }
+long long C1394Camera::FrameTimestamp() { return backend->FrameTimestamp(); }
+long long C1394Camera::TimestampNow() { return backend->ClockMicroseconds(); }
 void C1394Camera::getRGB(unsigned char *rgb) { backend->GetRGB(rgb); }

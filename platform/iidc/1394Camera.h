@@ -36,6 +36,15 @@ public:
     int CaptureImage();           // waits for the next frame
     void getRGB(unsigned char *rgb); // width*height*3 bytes, R G B, top row first
 
+    // A running camera queues finished frames; CaptureImage takes the oldest,
+    // waiting a few frame periods at most. These take frames by other
+    // rules, and tell when the camera stamped the frame taken. 0: a frame
+    // was taken; otherwise the last one stays.
+    int CaptureNewestImage();     // the newest, dropping older queued frames
+    int PollImage(int timeoutMs); // the oldest, waiting at most timeoutMs (< 0: as CaptureImage)
+    long long FrameTimestamp();   // microseconds, on the driver's clock
+    long long TimestampNow();     // the same clock, now
+
     int width;
     int height;
     C1394CameraControl control;

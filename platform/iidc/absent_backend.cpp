@@ -32,7 +32,10 @@ struct AbsentBackend : IidcBackend {
     int FeatureSetAutoMode(int) override { return -1; }
     int FeatureSetValue(unsigned short) override { return -1; }
     int StartImageCapture(int *, int *) override { return -1; }
-    int CaptureImage() override { return -1; }
+    int PollImage(int) override { return -1; }
+    int CaptureNewest(int) override { return -1; }
+    long long FrameTimestamp() override { return 0; }
+    long long ClockMicroseconds() override { return 0; }
     void GetRGB(unsigned char *) override {}
 };
 

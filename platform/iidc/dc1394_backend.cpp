@@ -11,6 +11,10 @@
 
 #include <dc1394/dc1394.h>
 
+#include <poll.h>
+#include <sys/time.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -43,6 +47,7 @@ static_assert(sizeof kFrameRates / sizeof kFrameRates[0] == kIidcFrameRateCount,
 const dc1394feature_t kControlFeature = DC1394_FEATURE_SHUTTER;
 
 const uint32_t kDmaBuffers = 4;
+const int kGrabBoundPeriods = 10;
 
 int Ok(dc1394error_t err) { return err == DC1394_SUCCESS ? 0 : -1; }
 
@@ -54,6 +59,7 @@ struct Dc1394Backend : IidcBackend {
     bool capturing = false;
     int index = 0;
     unsigned long format = 0;
+    unsigned long rate = 4;
     uint32_t width = 0, height = 0;
     dc1394feature_info_t feature;
 
@@ -118,9 +124,11 @@ struct Dc1394Backend : IidcBackend {
         return Ok(dc1394_video_set_mode(camera, kFormat0Modes[mode]));
     }
 
-    int SetVideoFrameRate(unsigned long rate) override {
-        if (!camera || rate >= (unsigned long)kIidcFrameRateCount) return -1;
-        return Ok(dc1394_video_set_framerate(camera, kFrameRates[rate]));
+    int SetVideoFrameRate(unsigned long r) override {
+        if (!camera || r >= (unsigned long)kIidcFrameRateCount) return -1;
+        if (dc1394_video_set_framerate(camera, kFrameRates[r]) != DC1394_SUCCESS) return -1;
+        rate = r;
+        return 0;
     }
 
     unsigned long FeatureInquire() override {
@@ -171,17 +179,56 @@ struct Dc1394Backend : IidcBackend {
         return 0;
     }
 
-    int CaptureImage() override {
-        if (!capturing) return -1;
-        // Give the last frame's buffer back to the ring before waiting for
-        // the next one, so the ring never runs dry.
-        if (frame) dc1394_capture_enqueue(camera, frame);
-        frame = nullptr;
-        if (dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_WAIT, &frame) !=
-                DC1394_SUCCESS ||
-            !frame)
+    // libdc1394's WAIT policy has no timeout: a camera that sends nothing
+    // would hold the caller for ever. Its capture descriptor becomes
+    // readable when a frame is ready, so wait on that and only then dequeue.
+    bool FrameReady(int timeoutMs) {
+        int fd = dc1394_capture_get_fileno(camera);
+        if (fd < 0) return false;
+        pollfd p = {fd, POLLIN, 0};
+        int n;
+        do n = poll(&p, 1, timeoutMs);
+        while (n < 0 && errno == EINTR);
+        return n > 0;
+    }
+
+    // The oldest finished frame, if one comes within timeoutMs. The frame
+    // held so far goes back to the ring only once a new one is in hand, so
+    // a grab that gets nothing leaves the last frame readable.
+    int Dequeue(int timeoutMs) {
+        if (!FrameReady(timeoutMs)) return -1;
+        dc1394video_frame_t *next = nullptr;
+        if (dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_POLL, &next) != DC1394_SUCCESS ||
+            !next)
             return -1;
+        if (frame) dc1394_capture_enqueue(camera, frame);
+        frame = next;
         return 0;
+    }
+
+    int BoundMs() const { return (int)(kGrabBoundPeriods * 8000.0 / IidcFramesPer8s(rate)); }
+
+    int PollImage(int timeoutMs) override {
+        if (!capturing) return -1;
+        return Dequeue(timeoutMs < 0 ? BoundMs() : timeoutMs);
+    }
+
+    int CaptureNewest(int timeoutMs) override {
+        if (!capturing) return -1;
+        // Whatever waits in the ring is older than what the camera sends
+        // next; take it all and keep the last.
+        int got = -1;
+        while (Dequeue(0) == 0) got = 0;
+        return got == 0 ? 0 : PollImage(timeoutMs);
+    }
+
+    long long FrameTimestamp() override { return frame ? (long long)frame->timestamp : 0; }
+
+    // libdc1394 stamps frames with the system's wall clock, in microseconds.
+    long long ClockMicroseconds() override {
+        timeval tv;
+        gettimeofday(&tv, nullptr);
+        return (long long)tv.tv_sec * 1000000 + tv.tv_usec;
     }
 
     void GetRGB(unsigned char *rgb) override {

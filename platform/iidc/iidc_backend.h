@@ -18,7 +18,15 @@ struct IidcBackend {
     virtual int FeatureSetValue(unsigned short value) = 0;
     // Writes the frame size only when the capture really started.
     virtual int StartImageCapture(int *width, int *height) = 0;
-    virtual int CaptureImage() = 0;
+    // Frames wait in the camera's queue of finished frames, oldest first.
+    // The frame taken is held (and readable by GetRGB) until another one is
+    // taken; when none comes, the last one stays.
+    // timeoutMs -1: the backend's own bound, a few frame periods, so that a
+    // camera that stops sending never holds the caller for ever.
+    virtual int PollImage(int timeoutMs) = 0;      // the oldest, waiting at most this long
+    virtual int CaptureNewest(int timeoutMs) = 0;  // drops all but the newest queued frame
+    virtual long long FrameTimestamp() = 0;        // the held frame's stamp, microseconds
+    virtual long long ClockMicroseconds() = 0;     // now, on the stamps' clock
     virtual void GetRGB(unsigned char *rgb) = 0;
 };
 

@@ -1,47 +1,64 @@
 // A simulated camera pointed at the program's own window, so the program
-// runs, and is tested, without a 1394 bus. It accepts the set-up calls of a
-// format 0 camera, delivers frames on the rate code's clock and marks each
-// frame with a small stepping square so a live view visibly runs even when
-// the window shows nothing yet.
+// runs, and is tested, without a camera. It accepts the set-up calls of a
+// format 0 camera and takes its frames from the camera model: a free-running
+// sensor with exposure and readout, looking at the window as a display
+// shows it. Finished frames wait in a ring of four, like a driver's DMA
+// ring; when the ring is full the camera's new frames are lost and the
+// oldest stay. The configured control is the shutter (the exposure).
 #include "platform/iidc/iidc_backend.h"
 
+#include "platform/camera_model/camera_model.h"
 #include "platform/iidc/iidc_codes.h"
-#include "platform/iidc/sim_clock.h"
-#include "platform/iidc/sim_screen.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// The mark: an 8 x 8 white square in the frame's bottom strip, stepping one
-// place per frame along the whole edge, clear of the middle of the frame.
-// Along the whole edge its cycle is 40 frames (4/3 s at 30 frames/s): a short
-// cycle would bring it back to the same place for anyone who looks at the
-// live view once a second, and the view would seem to stand still.
-const int kMarkSize = 8;
+const int kRingFrames = 4;
+const int kGrabBoundPeriods = 10;
 
-void DrawMark(uint8_t *rgb, int w, int h, long long frameNumber) {
-    int places = w / kMarkSize;
-    if (places < 1 || h < kMarkSize) return;
-    int x0 = (int)(frameNumber % places) * kMarkSize;
-    for (int y = h - kMarkSize; y < h; y++)
-        std::memset(rgb + ((size_t)y * w + x0) * 3, 255, kMarkSize * 3);
-}
+struct Slot {
+    std::vector<uint8_t> rgb;
+    long long stampUs = 0;
+};
 
 struct SimBackend : IidcBackend {
     bool paced;
     unsigned long mode = 1;  // format 0 mode 1 until told otherwise
     unsigned long rate = 4;  // 30 frames per second
+    unsigned shutter = 500;
     bool capturing = false;
     int width = 0, height = 0;
-    std::vector<uint8_t> frame;
-    long long frameNumber = 0;
-    SimClock clock;
-    SimScreen *screen;
+    CameraModel *model = nullptr;
 
-    explicit SimBackend(bool p) : paced(p), screen(SimScreenNew(true)) {}
-    ~SimBackend() override { SimScreenFree(screen); }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stopping = false;
+    Slot slots[kRingFrames];
+    std::deque<int> ready;   // finished frames, oldest first
+    std::vector<int> empty;  // slots the camera may fill
+    int held = -1;           // the frame the program took last
+    std::thread sensor;
+
+    explicit SimBackend(bool p) : paced(p) {}
+
+    ~SimBackend() override {
+        if (sensor.joinable()) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                stopping = true;
+            }
+            changed.notify_all();
+            sensor.join();
+        }
+        CameraModelFree(model);
+    }
 
     int CheckLink() override { return 0; }
     int SelectCamera(int index) override { return index == 0 ? 0 : -1; }
@@ -60,34 +77,118 @@ struct SimBackend : IidcBackend {
         return 0;
     }
 
-    // The simulated control has nothing to adjust; it only agrees.
+    // The shutter: always manual here, any raw value taken.
     unsigned long FeatureInquire() override { return 0; }
     unsigned long FeatureStatus() override { return 0; }
-    int FeatureSetAutoMode(int) override { return 0; }
-    int FeatureSetValue(unsigned short) override { return 0; }
+    int FeatureSetAutoMode(int on) override { return on ? -1 : 0; }
+    int FeatureSetValue(unsigned short value) override {
+        if (capturing) return -1;
+        shutter = value;
+        return 0;
+    }
+
+    double FramesPerSecond() const { return IidcFramesPer8s(rate) / 8.0; }
 
     int StartImageCapture(int *w, int *h) override {
         if (capturing) return -1;
         width = kIidcFormat0Modes[mode].width;
         height = kIidcFormat0Modes[mode].height;
-        frame.assign((size_t)width * height * 3, 0);
-        SimClockStart(&clock, IidcFramesPer8s(rate));
+        CameraModelSettings s;
+        CameraModelSettingsInit(&s, width, height, FramesPerSecond(), shutter);
+        model = CameraModelNew(&s);
+        for (int i = 0; i < kRingFrames; i++) {
+            slots[i].rgb.assign((size_t)width * height * 3, 0);
+            empty.push_back(i);
+        }
         capturing = true;
+        if (paced) sensor = std::thread(&SimBackend::Run, this);
         *w = width;
         *h = height;
         return 0;
     }
 
-    int CaptureImage() override {
-        if (!capturing) return -1;
-        if (paced) SimClockWait(&clock);
-        SimScreenGrab(screen, frame.data(), width, height);
-        DrawMark(frame.data(), width, height, frameNumber++);
+    // The camera's side: every frame is finished at its delivery time and
+    // goes into an empty slot, or is lost when there is none.
+    void Run() {
+        int64_t k = CameraModelFrameAt(model, CameraModelNowNs());
+        std::unique_lock<std::mutex> g(lock);
+        for (;; k++) {
+            int64_t due = CameraModelDeliveryNs(model, k);
+            auto when = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due));
+            if (changed.wait_until(g, when, [this] { return stopping; })) return;
+            if (empty.empty()) continue;
+            int slot = empty.back();
+            empty.pop_back();
+            g.unlock();
+            // Stamped on arrival, as a driver stamps a finished transfer.
+            long long stamp = CameraModelRealtimeUs(CameraModelNowNs());
+            CameraModelRender(model, k, slots[slot].rgb.data());
+            g.lock();
+            slots[slot].stampUs = stamp;
+            ready.push_back(slot);
+            changed.notify_all();
+        }
+    }
+
+    int BoundMs() const { return (int)(kGrabBoundPeriods * 1000.0 / FramesPerSecond()); }
+
+    // Hands the held frame back and holds `slot` instead. Holds lock.
+    void Take(int slot) {
+        if (held >= 0) empty.push_back(held);
+        held = slot;
+    }
+
+    // Without pacing the camera makes a frame of what the window shows the
+    // moment it is asked.
+    int Unpaced() {
+        std::lock_guard<std::mutex> g(lock);
+        int slot = empty.back();
+        empty.pop_back();
+        CameraModelRenderNow(model, slots[slot].rgb.data());
+        slots[slot].stampUs = CameraModelRealtimeUs(CameraModelNowNs());
+        Take(slot);
         return 0;
     }
 
+    int PollImage(int timeoutMs) override {
+        if (!capturing) return -1;
+        if (!paced) return Unpaced();
+        std::unique_lock<std::mutex> g(lock);
+        int ms = timeoutMs < 0 ? BoundMs() : timeoutMs;
+        if (!changed.wait_for(g, std::chrono::milliseconds(ms), [this] { return !ready.empty(); }))
+            return -1;
+        Take(ready.front());
+        ready.pop_front();
+        return 0;
+    }
+
+    int CaptureNewest(int timeoutMs) override {
+        if (!capturing) return -1;
+        if (!paced) return Unpaced();
+        {
+            std::lock_guard<std::mutex> g(lock);
+            while (ready.size() > 1) {
+                empty.push_back(ready.front());
+                ready.pop_front();
+            }
+        }
+        return PollImage(timeoutMs);
+    }
+
+    long long FrameTimestamp() override {
+        std::lock_guard<std::mutex> g(lock);
+        return held >= 0 ? slots[held].stampUs : 0;
+    }
+
+    long long ClockMicroseconds() override { return CameraModelRealtimeUs(CameraModelNowNs()); }
+
     void GetRGB(unsigned char *rgb) override {
-        if (rgb && capturing) std::memcpy(rgb, frame.data(), frame.size());
+        if (!rgb || !capturing) return;
+        std::lock_guard<std::mutex> g(lock);
+        if (held >= 0)
+            std::memcpy(rgb, slots[held].rgb.data(), slots[held].rgb.size());
+        else
+            std::memset(rgb, 0, (size_t)width * height * 3);
     }
 };
 

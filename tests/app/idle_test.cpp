@@ -19,7 +19,7 @@ TEST(IdleTest, GrabsOneFrameAndLeavesItTurnedOverInDisplayBuffer)
     std::vector<unsigned char> display(3 * 2 * 3, 0);
     DisplayBuffer = display.data();
     Idle();
-    EXPECT_EQ(FakeCameraCalls(), (std::vector<std::string>{"CaptureImage", "getRGB"}));
+    EXPECT_EQ(FakeCameraCalls(), (std::vector<std::string>{"CaptureNewestImage", "getRGB"}));
     // The fake's pixels are (column, row from the top, frame count).
     for (int row = 0; row < 2; row++) {
         for (int x = 0; x < 3; x++) {

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include "platform/iidc/1394Camera.h"
 
@@ -29,7 +30,7 @@ static void Record(const std::string &call)
 {
     FakeCameraCalls().push_back(call);
     // Frames come at the idle rate; keep them out of the file.
-    if (call == "CaptureImage" || call == "getRGB")
+    if (call == "CaptureImage" || call == "CaptureNewestImage" || call == "getRGB")
         return;
     const char *path = getenv("FAKE_CAMERA_LOG");
     if (!path)
@@ -45,6 +46,16 @@ static int SetupResult(const std::string &call)
 {
     Record(call);
     return FakeCamera().setupResult;
+}
+
+// Frames come at once, stamped when taken, on the wall clock in microseconds.
+static long long g_stamp;
+
+static long long WallMicroseconds()
+{
+    struct timeval tv;
+    gettimeofday(&tv, NULL);
+    return (long long)tv.tv_sec * 1000000 + tv.tv_usec;
 }
 
 C1394CameraControl::C1394CameraControl() : value(0), backend(nullptr) {}
@@ -93,8 +104,26 @@ int C1394Camera::StartImageCapture()
 int C1394Camera::CaptureImage()
 {
     Record("CaptureImage");
+    g_stamp = WallMicroseconds();
     return 0;
 }
+
+int C1394Camera::CaptureNewestImage()
+{
+    Record("CaptureNewestImage");
+    g_stamp = WallMicroseconds();
+    return 0;
+}
+
+int C1394Camera::PollImage(int)
+{
+    Record("CaptureImage");
+    g_stamp = WallMicroseconds();
+    return 0;
+}
+
+long long C1394Camera::FrameTimestamp() { return g_stamp; }
+long long C1394Camera::TimestampNow() { return WallMicroseconds(); }
 
 // A frame whose every pixel tells where it belongs: red is the column and
 // green the row counted from the top (both modulo 256), blue counts frames.

@@ -1,10 +1,15 @@
 // The simulated camera looking at a real GLUT window under X: what the
 // window shows must land in the frame upright, unmirrored and filling it.
+// gtest and the camera before Xlib: its None, Bool and Status macros would
+// break their declarations.
+#include <gtest/gtest.h>
+
 #include "platform/iidc/1394Camera.h"
-#include "platform/iidc/sim_screen.h"
+
+#include "platform/camera_model/window_grab.h"
 
 #include <GL/freeglut.h>
-#include <gtest/gtest.h>
+#include <GL/glx.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -170,16 +175,20 @@ TEST_F(SimWindow, ConsecutiveFramesDifferOnlyByTheMark) {
 
 TEST_F(SimWindow, SharedMemoryAndPlainReadsAgree) {
     OpenWindow(40, 30, 512, 512);
-    SimScreen *shm = SimScreenNew(true), *plain = SimScreenNew(false);
+    Display *dpy = glXGetCurrentDisplay();
+    glXWaitGL();
+    XSync(dpy, False);
+    Window win = glXGetCurrentDrawable();
+    WindowGrab *shm = WindowGrabNew(true), *plain = WindowGrabNew(false);
     std::vector<uint8_t> a(320 * 240 * 3), b(320 * 240 * 3);
-    EXPECT_EQ(0, SimScreenGrab(shm, a.data(), 320, 240));
-    EXPECT_EQ(0, SimScreenGrab(plain, b.data(), 320, 240));
-    EXPECT_TRUE(SimScreenUsedShm(shm)) << "Xvfb offers MIT-SHM; the fast path went unused";
-    EXPECT_FALSE(SimScreenUsedShm(plain));
+    EXPECT_EQ(0, WindowGrabRead(shm, dpy, win, a.data(), 320, 240));
+    EXPECT_EQ(0, WindowGrabRead(plain, dpy, win, b.data(), 320, 240));
+    EXPECT_TRUE(WindowGrabUsedShm(shm)) << "Xvfb offers MIT-SHM; the fast path went unused";
+    EXPECT_FALSE(WindowGrabUsedShm(plain));
     EXPECT_EQ(a, b);
     EXPECT_EQ(0, CountWrongPixels(a, 320, 240, 320));
-    SimScreenFree(shm);
-    SimScreenFree(plain);
+    WindowGrabFree(shm);
+    WindowGrabFree(plain);
 }
 
 TEST_F(SimWindow, WindowPartlyOffScreenGivesBlackForTheHiddenPart) {

@@ -1,6 +1,5 @@
-#include "platform/iidc/sim_screen.h"
+#include "platform/camera_model/window_grab.h"
 
-#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -10,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-struct SimScreen {
+struct WindowGrab {
     bool tryShm;
     bool shmBroken;      // the server refused once: stay on XGetImage
     Display *shmDisplay; // the connection the segment is attached on
@@ -22,11 +21,18 @@ struct SimScreen {
 // Xlib reports errors through a process-wide handler with no user pointer,
 // and its default handler ends the process. A grab must never do that to
 // the program, so errors are counted here while a grab runs.
+// Errors on other connections (the toolkit's, on another thread) go on to
+// whatever handler was there before.
 static int g_xErrors;
+static Display *g_trapDisplay;
+static XErrorHandler g_trapPrevious;
 
-static int CountXError(Display *, XErrorEvent *) {
-    g_xErrors++;
-    return 0;
+static int CountXError(Display *dpy, XErrorEvent *ev) {
+    if (dpy == g_trapDisplay) {
+        g_xErrors++;
+        return 0;
+    }
+    return g_trapPrevious ? g_trapPrevious(dpy, ev) : 0;
 }
 
 namespace {
@@ -36,7 +42,9 @@ struct XErrorTrap {
     explicit XErrorTrap(Display *d) : dpy(d) {
         XSync(dpy, False);
         g_xErrors = 0;
+        g_trapDisplay = dpy;
         old = XSetErrorHandler(CountXError);
+        g_trapPrevious = old == CountXError ? nullptr : old;
     }
     // Round trip first, so errors of requests still in flight land here.
     bool Failed() {
@@ -46,6 +54,7 @@ struct XErrorTrap {
     ~XErrorTrap() {
         XSync(dpy, False);
         XSetErrorHandler(old);
+        g_trapDisplay = nullptr;
     }
 };
 
@@ -78,8 +87,8 @@ uint8_t Sample8(unsigned long pixel, Channel c) {
 }
 }  // namespace
 
-SimScreen *SimScreenNew(bool tryShm) {
-    SimScreen *s = new SimScreen;
+WindowGrab *WindowGrabNew(bool tryShm) {
+    WindowGrab *s = new WindowGrab;
     s->tryShm = tryShm;
     s->shmBroken = false;
     s->shmDisplay = nullptr;
@@ -91,7 +100,7 @@ SimScreen *SimScreenNew(bool tryShm) {
 
 // The server's side of an attachment goes away with its connection; the
 // client's side is ours to drop. dpy: still open, so detach politely too.
-static void DropShm(SimScreen *s, Display *dpy) {
+static void DropShm(WindowGrab *s, Display *dpy) {
     if (!s->shmBytes) return;
     if (dpy) {
         XShmDetach(dpy, &s->shm);
@@ -103,15 +112,15 @@ static void DropShm(SimScreen *s, Display *dpy) {
     s->shmDisplay = nullptr;
 }
 
-void SimScreenFree(SimScreen *s) {
+void WindowGrabFree(WindowGrab *s) {
     if (!s) return;
     DropShm(s, nullptr);
     delete s;
 }
 
-bool SimScreenUsedShm(const SimScreen *s) { return s && s->usedShm; }
+bool WindowGrabUsedShm(const WindowGrab *s) { return s && s->usedShm; }
 
-static bool EnsureShm(SimScreen *s, Display *dpy, size_t bytes) {
+static bool EnsureShm(WindowGrab *s, Display *dpy, size_t bytes) {
     if (!s->tryShm || s->shmBroken) return false;
     if (s->shmDisplay == dpy && s->shmBytes >= bytes) return true;
     // A different connection may already be closed: do not talk to it.
@@ -156,7 +165,7 @@ static bool EnsureShm(SimScreen *s, Display *dpy, size_t bytes) {
 }
 
 // Reads the rectangle (x, y, rw, rh) of win; nullptr when the server refuses.
-static XImage *ReadRect(SimScreen *s, Display *dpy, Window win, const XWindowAttributes &wa,
+static XImage *ReadRect(WindowGrab *s, Display *dpy, Window win, const XWindowAttributes &wa,
                         int x, int y, int rw, int rh) {
     s->usedShm = false;
     size_t bytes = (size_t)rw * rh * 4;  // ZPixmap of a TrueColor depth: at most 32 bpp
@@ -191,14 +200,9 @@ static void FreeImage(XImage *img, bool shm) {
     XDestroyImage(img);
 }
 
-int SimScreenGrab(SimScreen *s, uint8_t *rgb, int w, int h) {
+int WindowGrabRead(WindowGrab *s, Display *dpy, Window win, uint8_t *rgb, int w, int h) {
     std::memset(rgb, 0, (size_t)w * h * 3);
-    Display *dpy = glXGetCurrentDisplay();
-    GLXDrawable win = glXGetCurrentDrawable();
     if (!dpy || !win) return 1;
-    // The last swap must have reached the server before we read it back.
-    glXWaitGL();
-    XSync(dpy, False);
 
     XWindowAttributes wa;
     int ox, oy;

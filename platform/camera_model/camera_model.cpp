@@ -1,0 +1,175 @@
+// The camera model: the sensor's free-running clock and what each frame saw.
+#include "platform/camera_model/camera_model.h"
+
+#include "platform/camera_model/scene_history.h"
+#include "platform/camera_model/window_watcher.h"
+
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+struct CameraModel {
+    CameraModelSettings s;
+    int64_t t0Ns;              // frame 0 starts exposing here (before jitter)
+    int64_t periodNs, exposureNs, readoutNs, jitterNs;
+    SceneHistory history;
+    WindowWatcher *watcher;
+    long long nowFrames;       // frames made by CameraModelRenderNow
+};
+
+static const double kDefaultLatencyMs = 10.0;  // a typical panel's delay
+static const double kDefaultJitterMs = 0.3;
+static const double kUsPerShutterStep = 20.0;
+static const double kUsPerIsoPacket = 125.0;   // one isochronous cycle
+
+int64_t CameraModelNowNs(void) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (int64_t)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+int64_t CameraModelRealtimeUs(int64_t monoNs) {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    int64_t mono = CameraModelNowNs();
+    return (int64_t)tv.tv_sec * 1000000 + tv.tv_usec + (monoNs - mono) / 1000;
+}
+
+double CameraModelExposureFromShutter(unsigned shutter, double periodMs) {
+    double ms = shutter * kUsPerShutterStep / 1000.0;
+    return std::max(0.001, std::min(ms, periodMs));
+}
+
+// A setting from the environment when it holds a number in range.
+static void EnvMs(const char *name, double *value, double lo, double hi) {
+    const char *text = std::getenv(name);
+    if (!text || !*text) return;
+    char *end;
+    double v = std::strtod(text, &end);
+    if (*end == '\0' && v >= lo && v <= hi) *value = v;
+}
+
+void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
+                             double framesPerSecond, unsigned shutter) {
+    std::memset(s, 0, sizeof *s);
+    s->width = width;
+    s->height = height;
+    s->periodMs = 1000.0 / framesPerSecond;
+    s->exposureMs = CameraModelExposureFromShutter(shutter, s->periodMs);
+    // Format 0 spreads a frame over 240 isochronous packets at 30 frames/s
+    // (one 320-pixel YUV 4:2:2 line a packet in mode 1), and over
+    // proportionally more at lower rates: 0.9 of a frame period.
+    double packets = 240.0 * 30.0 / framesPerSecond;
+    s->readoutMs = packets * kUsPerIsoPacket / 1000.0;
+    s->refreshHz = 60.0;
+    s->displayLatencyMs = kDefaultLatencyMs;
+    s->jitterMs = kDefaultJitterMs;
+    s->mark = 1;
+    EnvMs("LUMICOR_SIM_EXPOSURE_MS", &s->exposureMs, 0.001, 10000.0);
+    EnvMs("LUMICOR_SIM_DISPLAY_LATENCY_MS", &s->displayLatencyMs, 0.0, 10000.0);
+    // Beyond half a period frames could swap places.
+    EnvMs("LUMICOR_SIM_JITTER_MS", &s->jitterMs, 0.0, s->periodMs * 0.45);
+}
+
+static int64_t Ns(double ms) { return (int64_t)std::llround(ms * 1e6); }
+
+CameraModel *CameraModelNew(const CameraModelSettings *s) {
+    CameraModel *m = new CameraModel;
+    m->s = *s;
+    m->periodNs = Ns(s->periodMs);
+    m->exposureNs = Ns(s->exposureMs);
+    m->readoutNs = Ns(s->readoutMs);
+    m->jitterNs = Ns(s->jitterMs);
+    m->t0Ns = CameraModelNowNs();
+    m->nowFrames = 0;
+    // An exposure looks back at most this far from its delivery.
+    int64_t keep = m->exposureNs + m->readoutNs + m->jitterNs + Ns(1000.0);
+    SceneHistoryInit(&m->history, s->width, s->height, keep);
+    DisplayTiming d;
+    d.refreshNs = Ns(1000.0 / s->refreshHz);
+    // The display's refreshes keep their own phase, unrelated to the camera.
+    d.phaseNs = m->t0Ns + Ns(7.3);
+    d.latencyNs = Ns(s->displayLatencyMs);
+    m->watcher = WindowWatcherStart(&m->history, &d);
+    return m;
+}
+
+void CameraModelFree(CameraModel *m) {
+    if (!m) return;
+    WindowWatcherStop(m->watcher);
+    delete m;
+}
+
+const CameraModelSettings *CameraModelGetSettings(const CameraModel *m) { return &m->s; }
+
+// A fixed pseudo-random offset in [-1, 1] for frame k, so the timeline is a
+// function of k alone.
+static double JitterOf(int64_t k) {
+    uint64_t x = (uint64_t)k * 0x9E3779B97F4A7C15ULL;
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 29;
+    return (double)(x >> 11) / (double)(1ULL << 53) * 2.0 - 1.0;
+}
+
+static int64_t StartNs(const CameraModel *m, int64_t k) {
+    return m->t0Ns + k * m->periodNs + (int64_t)(JitterOf(k) * (double)m->jitterNs);
+}
+
+int64_t CameraModelDeliveryNs(const CameraModel *m, int64_t k) {
+    return StartNs(m, k) + m->exposureNs + m->readoutNs;
+}
+
+int64_t CameraModelFrameAt(const CameraModel *m, int64_t monoNs) {
+    int64_t since = monoNs - m->t0Ns - m->exposureNs - m->readoutNs;
+    int64_t k = since <= 0 ? 0 : since / m->periodNs;
+    while (k > 0 && CameraModelDeliveryNs(m, k - 1) >= monoNs) k--;
+    while (CameraModelDeliveryNs(m, k) < monoNs) k++;
+    return k;
+}
+
+// The mark: an 8 x 8 white square in the frame's bottom strip, stepping one
+// place per frame along the whole edge (a 40-frame cycle at 320 wide), so a
+// live view visibly runs even when the window shows nothing, and anyone who
+// looks once a second sees it move.
+static void DrawMark(uint8_t *rgb, int w, int h, long long frame) {
+    const int size = 8;
+    int places = w / size;
+    if (places < 1 || h < size) return;
+    int x0 = (int)(frame % places) * size;
+    for (int y = h - size; y < h; y++) std::memset(rgb + ((size_t)y * w + x0) * 3, 255, size * 3);
+}
+
+void CameraModelRender(CameraModel *m, int64_t k, uint8_t *rgb) {
+    int64_t start = StartNs(m, k);
+    SceneHistoryExpose(&m->history, start, start + m->exposureNs, rgb);
+    if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, k);
+}
+
+void CameraModelRenderNow(CameraModel *m, uint8_t *rgb) {
+    WindowWatcherReadNow(m->watcher, rgb);
+    if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, m->nowFrames);
+    m->nowFrames++;
+}
+
+void CameraModelRgbToUyvy(const uint8_t *rgb, uint8_t *uyvy, int width, int height) {
+    // The forward transform of libdc1394's own YUV 4:2:2 converter (full
+    // range, BT.601 weights), chroma averaged over each pixel pair.
+    size_t pairs = (size_t)width * height / 2;
+    for (size_t i = 0; i < pairs; i++, rgb += 6, uyvy += 4) {
+        int r0 = rgb[0], g0 = rgb[1], b0 = rgb[2], r1 = rgb[3], g1 = rgb[4], b1 = rgb[5];
+        int y0 = (306 * r0 + 601 * g0 + 117 * b0 + 512) >> 10;
+        int y1 = (306 * r1 + 601 * g1 + 117 * b1 + 512) >> 10;
+        int r = (r0 + r1 + 1) >> 1, g = (g0 + g1 + 1) >> 1, b = (b0 + b1 + 1) >> 1;
+        int u = ((-172 * r - 340 * g + 512 * b + 512) >> 10) + 128;
+        int v = ((512 * r - 429 * g - 83 * b + 512) >> 10) + 128;
+        uyvy[0] = (uint8_t)std::min(255, std::max(0, u));
+        uyvy[1] = (uint8_t)std::min(255, y0);
+        uyvy[2] = (uint8_t)std::min(255, std::max(0, v));
+        uyvy[3] = (uint8_t)std::min(255, y1);
+    }
+}

@@ -1,0 +1,79 @@
+// A camera as it really behaves, looking at this process's window.
+//
+// The sensor free-runs: frame k starts exposing at t0 + k * period (plus a
+// small jitter) whatever the program does, integrates light for the
+// exposure time, and is delivered a readout time after its exposure ends.
+// What it sees is the process's window as a 60 Hz display shows it: a change
+// reaches the screen at the display's next refresh plus the panel's delay,
+// and a frame whose exposure spans a change is the time-weighted blend of
+// what was shown. Every simulated or emulated camera of the driver layer
+// (the sim backend, the USB IIDC emulator beneath libdc1394) takes its
+// frames from here; the queue of finished frames is the camera's own.
+//
+// Times are CLOCK_MONOTONIC nanoseconds. Settings come from the backend and
+// from the environment (read here only, never by the program):
+//   LUMICOR_SIM_EXPOSURE_MS        exposure, overriding the shutter's
+//   LUMICOR_SIM_DISPLAY_LATENCY_MS panel delay after the refresh
+//   LUMICOR_SIM_JITTER_MS          sensor clock jitter, +- this much
+#ifndef LUMICOR_CAMERA_MODEL_H
+#define LUMICOR_CAMERA_MODEL_H
+
+#include <stdint.h>
+
+struct CameraModelSettings {
+    int width, height;        // frame size in pixels
+    double periodMs;          // frame period, from the frame rate
+    double exposureMs;        // light integration per frame
+    double readoutMs;         // end of exposure to delivery
+    double refreshHz;         // the display's refresh rate
+    double displayLatencyMs;  // panel delay after the refresh
+    double jitterMs;          // each frame's start moves by up to +- this
+    int mark;                 // draw the moving 8 x 8 mark into every frame
+};
+
+// Shutter register value to exposure: 20 us a step, so 500 gives 10 ms; never
+// longer than the frame period allows.
+double CameraModelExposureFromShutter(unsigned shutter, double periodMs);
+
+// Defaults for a camera of this size and rate with this shutter value, then
+// the environment's overrides. Readout defaults to what a 1394 bus at S400
+// needs for the frame (125 us per packet, one packet per line of YUV 4:2:2).
+void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
+                             double framesPerSecond, unsigned shutter);
+
+struct CameraModel;
+
+// Starts the sensor clock now and starts watching the process's window (the
+// first viewable top-level window of this process on $DISPLAY, found through
+// the X-Resource extension; black until there is one). Never fails for want
+// of a display: it then sees black.
+CameraModel *CameraModelNew(const CameraModelSettings *s);
+void CameraModelFree(CameraModel *m);
+
+const CameraModelSettings *CameraModelGetSettings(const CameraModel *m);
+
+// When frame k is delivered (exposure end plus readout), monotonic ns.
+// Increasing in k; a pure function of k.
+int64_t CameraModelDeliveryNs(const CameraModel *m, int64_t k);
+
+// The first frame delivered at or after monoNs.
+int64_t CameraModelFrameAt(const CameraModel *m, int64_t monoNs);
+
+// Frame k as the sensor saw it: width x height x 3 bytes, R G B, top row
+// first. Call it at or after the frame's delivery time, so that everything
+// shown during its exposure is known. Thread-safe.
+void CameraModelRender(CameraModel *m, int64_t k, uint8_t *rgb);
+
+// What the window shows now (no exposure, no delay): for a camera asked to
+// deliver frames as fast as it is asked for.
+void CameraModelRenderNow(CameraModel *m, uint8_t *rgb);
+
+// Monotonic ns now, and the same instant as gettimeofday microseconds (the
+// clock libdc1394 stamps frames with).
+int64_t CameraModelNowNs(void);
+int64_t CameraModelRealtimeUs(int64_t monoNs);
+
+// RGB to UYVY (YUV 4:2:2 as IIDC cameras send it), width even.
+void CameraModelRgbToUyvy(const uint8_t *rgb, uint8_t *uyvy, int width, int height);
+
+#endif

@@ -1,0 +1,50 @@
+#include "record/camera_frames.h"
+
+#include "camera/camera.h"
+#include "pattern/pattern.h"
+
+long long CameraNow(void) { return Camera.TimestampNow(); }
+
+long long NextFrame(int timeoutMs, unsigned char *rgb)
+{
+    if (Camera.PollImage(timeoutMs) != 0)
+        return -1;
+    if (rgb)
+        Camera.getRGB(rgb);
+    return Camera.FrameTimestamp();
+}
+
+long long DropQueuedFrames(void)
+{
+    long long newest = -1;
+    while (Camera.PollImage(0) == 0)
+        newest = Camera.FrameTimestamp();
+    return newest;
+}
+
+long long SendHalf(void)
+{
+    long long sent = CameraNow();
+    DrawPattern();
+    return sent;
+}
+
+void WaitUntil(long long until, FrameSink take, void *context)
+{
+    for (;;) {
+        long long left = until - CameraNow();
+        if (left <= 0)
+            return;
+        // Wake for the frames, but never sleep past the moment: round the
+        // wait down, then finish it off in the last millisecond.
+        int ms = (int)(left / 1000);
+        if (Camera.PollImage(ms) == 0) {
+            if (take)
+                take(Camera.FrameTimestamp(), context);
+        } else if (ms == 0) {
+            while (CameraNow() < until) {
+            }
+            return;
+        }
+    }
+}

@@ -1,0 +1,22 @@
+// How this rig's camera sees the display, measured from the camera's own
+// frames: its frame period, and how far before a frame's timestamp a half
+// must be sent to fill that frame's exposure, or may be sent without
+// touching it. Kept for the process's life; a recording whose frames do not
+// bear it out measures again.
+#ifndef LUMICOR_RIG_TIMING_H
+#define LUMICOR_RIG_TIMING_H
+
+struct RigTiming {
+    int measured;          // 1 once the leads below are known
+    long long periodUs;    // the camera's frame period
+    long long jitterUs;    // how far stamps stray from the period's grid
+    // A frame stamped at least newLeadUs after a half was sent shows only
+    // that half; one stamped at most oldLeadUs after the next half was sent
+    // shows nothing of it.
+    long long newLeadUs;
+    long long oldLeadUs;
+};
+
+extern RigTiming Rig;
+
+#endif
