@@ -145,6 +145,7 @@ TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
         double fps;
     } cases[] = {{3, 15}, {4, 30}, {5, 60}};
     const int n = 8;
+    setenv("LUMICOR_SIM_JITTER_MS", "0", 1);  // frames exactly a period apart
     for (const Case &c : cases) {
         C1394Camera cam;
         StartUp(cam, 1, c.rate);
@@ -157,6 +158,7 @@ TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
         double span = Now() - start;
         EXPECT_GE(span, (n - 1) / c.fps) << "rate code " << c.rate;
     }
+    unsetenv("LUMICOR_SIM_JITTER_MS");
 }
 
 TEST_F(SimCamera, UnpacedSwitchStopsWaiting) {

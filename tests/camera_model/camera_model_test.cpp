@@ -1,0 +1,156 @@
+// The camera model without a display: what a display shows when, how an
+// exposure blends what it saw, and the sensor's timeline.
+#include <gtest/gtest.h>
+
+#include "platform/camera_model/camera_model.h"
+#include "platform/camera_model/scene_history.h"
+#include "platform/camera_model/window_watcher.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+const int64_t kMs = 1000000;
+
+TEST(DisplayShownNs, AChangeShowsAtTheNextRefreshPlusTheDelay) {
+    DisplayTiming d = {16 * kMs, 3 * kMs, 10 * kMs};
+    struct Case {
+        int64_t changed, shown;
+    } cases[] = {
+        {3 * kMs, 13 * kMs},           // on a refresh: that refresh
+        {3 * kMs + 1, 29 * kMs},       // just after one: the next
+        {18 * kMs, 29 * kMs},
+        {-5 * kMs, 13 * kMs},          // before the phase origin too
+        {-13 * kMs, -3 * kMs},
+        {-14 * kMs, -3 * kMs},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.shown, DisplayShownNs(&d, c.changed)) << c.changed;
+}
+
+// A 2 x 1 scene; each snapshot a flat colour.
+void Add(SceneHistory *h, int64_t shown, uint8_t v) {
+    std::vector<uint8_t> rgb(2 * 1 * 3, v);
+    SceneHistoryAdd(h, shown, rgb.data(), shown);
+}
+
+uint8_t Exposed(SceneHistory *h, int64_t from, int64_t to) {
+    std::vector<uint8_t> rgb(2 * 1 * 3, 77);
+    SceneHistoryExpose(h, from, to, rgb.data());
+    for (uint8_t v : rgb) EXPECT_EQ(rgb[0], v);
+    return rgb[0];
+}
+
+TEST(SceneHistory, ExposuresBlendWhatWasShownByTime) {
+    SceneHistory h;
+    SceneHistoryInit(&h, 2, 1, 1000 * kMs);
+    Add(&h, 100 * kMs, 200);
+    Add(&h, 120 * kMs, 100);
+    struct Case {
+        int64_t from, to;
+        int value;
+    } cases[] = {
+        {0, 50 * kMs, 0},                    // before anything: black
+        {100 * kMs, 110 * kMs, 200},         // wholly under one picture
+        {90 * kMs, 110 * kMs, 100},          // half black, half 200
+        {110 * kMs, 130 * kMs, 150},         // half 200, half 100
+        {95 * kMs, 125 * kMs, 150},          // 5 black, 20 at 200, 5 at 100
+        {130 * kMs, 130 * kMs, 100},         // an instant: what is shown
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.value, Exposed(&h, c.from, c.to)) << c.from << ".." << c.to;
+}
+
+TEST(SceneHistory, OnlyTheLastChangeWithinOneRefreshIsShown) {
+    SceneHistory h;
+    SceneHistoryInit(&h, 2, 1, 1000 * kMs);
+    Add(&h, 100 * kMs, 200);
+    Add(&h, 100 * kMs, 50);
+    EXPECT_EQ(50, Exposed(&h, 100 * kMs, 110 * kMs));
+}
+
+TEST(SceneHistory, KeepsWhatExposuresStillNeedAndNoMore) {
+    SceneHistory h;
+    SceneHistoryInit(&h, 2, 1, 50 * kMs);
+    for (int i = 1; i <= 100; i++) Add(&h, i * 10 * kMs, (uint8_t)i);
+    // Shown 10 ms apart, kept for 50 ms: a handful, and the base before them.
+    EXPECT_LE(h.shots.size(), 8u);
+    EXPECT_EQ(99, Exposed(&h, 995 * kMs, 996 * kMs));
+    EXPECT_EQ(100, Exposed(&h, 1000 * kMs, 1001 * kMs));
+}
+
+TEST(CameraModel, ShutterAndEnvironmentSetTheExposure) {
+    unsetenv("LUMICOR_SIM_EXPOSURE_MS");
+    unsetenv("LUMICOR_SIM_DISPLAY_LATENCY_MS");
+    unsetenv("LUMICOR_SIM_JITTER_MS");
+    CameraModelSettings s;
+    CameraModelSettingsInit(&s, 320, 240, 30.0, 500);
+    EXPECT_DOUBLE_EQ(10.0, s.exposureMs);
+    EXPECT_NEAR(30.0, s.readoutMs, 1e-9);  // 240 packets of 125 us
+    EXPECT_NEAR(1000.0 / 30, s.periodMs, 1e-9);
+    CameraModelSettingsInit(&s, 320, 240, 30.0, 4000);
+    EXPECT_NEAR(1000.0 / 30, s.exposureMs, 1e-9) << "never longer than a period";
+
+    setenv("LUMICOR_SIM_EXPOSURE_MS", "25", 1);
+    setenv("LUMICOR_SIM_DISPLAY_LATENCY_MS", "50", 1);
+    setenv("LUMICOR_SIM_JITTER_MS", "3", 1);
+    CameraModelSettingsInit(&s, 320, 240, 30.0, 500);
+    EXPECT_DOUBLE_EQ(25.0, s.exposureMs);
+    EXPECT_DOUBLE_EQ(50.0, s.displayLatencyMs);
+    EXPECT_DOUBLE_EQ(3.0, s.jitterMs);
+    // Nonsense is ignored, and so is jitter that could reorder frames.
+    setenv("LUMICOR_SIM_EXPOSURE_MS", "fast", 1);
+    setenv("LUMICOR_SIM_JITTER_MS", "20", 1);
+    CameraModelSettingsInit(&s, 320, 240, 30.0, 500);
+    EXPECT_DOUBLE_EQ(10.0, s.exposureMs);
+    EXPECT_DOUBLE_EQ(0.3, s.jitterMs);
+    unsetenv("LUMICOR_SIM_EXPOSURE_MS");
+    unsetenv("LUMICOR_SIM_DISPLAY_LATENCY_MS");
+    unsetenv("LUMICOR_SIM_JITTER_MS");
+}
+
+TEST(CameraModel, FramesFreeRunOnTheirPeriodWithinTheJitter) {
+    unsetenv("DISPLAY");
+    CameraModelSettings s;
+    CameraModelSettingsInit(&s, 32, 24, 30.0, 500);
+    s.jitterMs = 2.0;
+    CameraModel *m = CameraModelNew(&s);
+    int64_t period = 33333333, worst = 0;
+    for (int64_t k = 1; k < 300; k++) {
+        int64_t gap = CameraModelDeliveryNs(m, k) - CameraModelDeliveryNs(m, k - 1);
+        worst = std::max<int64_t>(worst, std::llabs(gap - period));
+        EXPECT_EQ(k, CameraModelFrameAt(m, CameraModelDeliveryNs(m, k)));
+        EXPECT_EQ(k, CameraModelFrameAt(m, CameraModelDeliveryNs(m, k - 1) + 1));
+    }
+    EXPECT_LE(worst, 4 * kMs + 1);
+    EXPECT_GT(worst, kMs) << "no jitter at all";
+    // Without a display the camera sees black, and its mark.
+    std::vector<uint8_t> rgb(32 * 24 * 3, 9);
+    CameraModelRender(m, 3, rgb.data());
+    int lit = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3) lit += rgb[i] == 255;
+    EXPECT_EQ(64, lit);
+    CameraModelFree(m);
+}
+
+TEST(CameraModel, UyvyMatchesLibdc1394sForwardTransform) {
+    // Flat colours survive a pixel pair unchanged; values from libdc1394's
+    // RGB2YUV for these inputs.
+    struct Case {
+        uint8_t r, g, b, u, y, v;
+    } cases[] = {{0, 0, 0, 128, 0, 128},
+                 {255, 255, 255, 128, 255, 128},
+                 {255, 0, 0, 85, 76, 255},
+                 {0, 0, 255, 255, 29, 107}};
+    for (const Case &c : cases) {
+        uint8_t rgb[6] = {c.r, c.g, c.b, c.r, c.g, c.b}, uyvy[4];
+        CameraModelRgbToUyvy(rgb, uyvy, 2, 1);
+        EXPECT_EQ(c.u, uyvy[0]) << (int)c.r << "," << (int)c.g << "," << (int)c.b;
+        EXPECT_EQ(c.y, uyvy[1]);
+        EXPECT_EQ(c.v, uyvy[2]);
+        EXPECT_EQ(c.y, uyvy[3]);
+    }
+}
+
+}  // namespace

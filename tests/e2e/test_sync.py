@@ -1,0 +1,118 @@
+"""Recordings on cameras that behave like real ones: free-running, with
+exposure, readout and a queue of finished frames, looking at a display that
+shows a swap only at its next refresh plus the panel's delay. Every frame of
+the video must show only its own pattern half: none taken before its half
+was on screen, none blended across a change."""
+
+import os
+import unittest
+
+import harness
+from harness import BANNER, RECORDING, Lumicor
+from test_recording import PHASE0, PHASE1, write_quadrant_pattern
+
+# Inner parts of the four quadrants, clear of their edges (where YUV 4:2:2
+# shares chroma between neighbours) and of the camera's mark at the bottom:
+# (x0, x1, y0, y1), rows counted from the top.
+REGIONS = {"tl": (20, 140, 10, 110), "tr": (180, 300, 10, 110),
+           "bl": (20, 140, 130, 220), "br": (180, 300, 130, 220)}
+# A frame exposed 3% of its time under the other half is off by 7 or more
+# somewhere, since every quadrant's colour changes by 255 in some channel.
+TOLERANCE = 6
+
+STRESSED = {"LUMICOR_SIM_DISPLAY_LATENCY_MS": "50", "LUMICOR_SIM_EXPOSURE_MS": "25",
+            "LUMICOR_SIM_JITTER_MS": "3"}
+MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_EXPOSURE_MS",
+                  "LUMICOR_SIM_JITTER_MS")
+
+
+def region_mean(frame, region):
+    w, _, raw = frame
+    x0, x1, y0, y1 = region
+    sums, n = [0, 0, 0], 0
+    for y in range(y0, y1, 3):
+        row = y * w
+        for x in range(x0, x1, 3):
+            i = (row + x) * 3
+            sums[0] += raw[i]
+            sums[1] += raw[i + 1]
+            sums[2] += raw[i + 2]
+            n += 1
+    return [s / n for s in sums]
+
+
+def half_errors(frames):
+    """For each frame, how far its quadrants are from its own half's colours."""
+    errors = []
+    for k, frame in enumerate(frames):
+        want = PHASE0 if k % 2 == 0 else PHASE1
+        errors.append(max(abs(m - e) for q, region in REGIONS.items()
+                          for m, e in zip(region_mean(frame, region), want[q])))
+    return errors
+
+
+def read_timing(path):
+    with open(path) as f:
+        lines = f.read().splitlines()
+    assert lines[0] == "# frame half sent_us stamp_us skipped", lines[0]
+    return [tuple(int(v) for v in line.split()) for line in lines[1:]]
+
+
+class SyncedRecording:
+    """Mixed into a test case that says how to start the program on its camera."""
+
+    def run_program(self, settings):
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        env = dict(self.camera_env())
+        for name in MODEL_SETTINGS:
+            env[name] = settings.get(name, "")
+        app = Lumicor(cwd, camera=self.camera, env=env)
+        self.addCleanup(app.stop)
+        app.window()
+        return cwd, app
+
+    def check_recording(self, cwd, label):
+        video = os.path.join(cwd, "input.avi")
+        frames = harness.decode_frames(video, 320, 240)
+        self.assertEqual(len(frames), 60, label)
+        errors = half_errors(frames)
+        wrong = [(k, round(e, 1)) for k, e in enumerate(errors) if e > TOLERANCE]
+        self.assertEqual(wrong, [], "%s: frames not showing only their own half "
+                         "(frame, worst quadrant error)" % label)
+        timing = read_timing(os.path.join(cwd, "input-timing.txt"))
+        self.assertEqual([(t[0], t[1]) for t in timing], [(k, k % 2) for k in range(60)])
+        for frame, _, sent, stamp, skipped in timing:
+            self.assertGreater(stamp, sent, "%s: frame %d stamped before its half was sent"
+                               % (label, frame))
+            self.assertGreaterEqual(skipped, 0)
+
+    def check_settings(self, settings, label):
+        cwd, app = self.run_program(settings)
+        for n in (1, 2):
+            # Let the live view run first, so the camera's queue is full of
+            # live frames when 'v' comes.
+            app.settle(1.5)
+            app.keys("v")
+            app.wait_for("AVI file created.\n", count=n, timeout=120)
+            self.check_recording(cwd, "%s, recording %d" % (label, n))
+        self.assertRegex(app.out[len(BANNER):], "^" + RECORDING.pattern * 2 + "$")
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+    def test_default_rig(self):
+        self.check_settings({}, "defaults")
+
+    def test_slow_display_long_exposure_and_jitter(self):
+        self.check_settings(STRESSED, "latency 50 ms, exposure 25 ms, jitter 3 ms")
+
+
+class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
+    camera = "sim"
+
+    def camera_env(self):
+        return {}
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
