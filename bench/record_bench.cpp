@@ -1,8 +1,11 @@
 // The recording's two phases.
 //  - Export: 60 flips, plane conversions and frame writes into a file, next
 //    to writing the same 13,824,000 bytes with plain write() calls.
-//  - Capture: 60 pattern drawings and paced grabs from the simulated camera
-//    at 30 fps, as a fraction of the 60 frame periods (2.000 s) they span.
+//  - Capture: a recording's capture phase (measuring the rig on the first
+//    one, taking the camera's picture of each half on every one, then 60
+//    paced halves and grabs) as a multiple of the 60 camera periods at 30 fps
+//    (2.000 s) that one frame per half would take; the first recording and
+//    the later ones apart.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -71,14 +74,22 @@ BENCHMARK(BM_ExportBurstVsWrite)->Unit(benchmark::kMillisecond)->UseManualTime()
 static void BM_CaptureBurst(benchmark::State &state)
 {
     std::vector<unsigned char> store(BURST_FRAMES * FrameSize());
-    double seconds = 0;
+    double first = -1, later = 0;
+    int failed = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         BurstTiming timing;
-        CaptureBurst(store.data(), FrameSize(), &timing);
-        seconds += Since(start);
+        failed += CaptureBurst(store.data(), FrameSize(), &timing);
+        double s = Since(start);
+        if (first < 0)
+            first = s;
+        else
+            later += s;
     }
-    state.counters["of_60_periods"] = seconds / (double)state.iterations() / 2.0;
+    if (failed)
+        state.SkipWithError("frames that do not show only their half");
+    state.counters["first_of_60_periods"] = first / 2.0;
+    state.counters["later_of_60_periods"] = later / (double)(state.iterations() - 1) / 2.0;
 }
 BENCHMARK(BM_CaptureBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -1,11 +1,23 @@
 #!/bin/sh
 # Builds and runs the benchmarks, under a private Xvfb when there is no
-# display. Extra arguments go to every benchmark binary.
+# display. Extra arguments go to every benchmark binary. The recording's
+# capture phase runs on the sim camera and on the emulated USB IIDC camera,
+# each at the camera model's defaults and on a slow, jittery rig.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target live_view_bench record_bench ppm_reader_bench -j "$(nproc)"
-for b in live_view_bench record_bench ppm_reader_bench; do
+cmake --build build --target live_view_bench record_bench ppm_reader_bench iidc-emulator -j "$(nproc)"
+for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "build/bench/$b" "$@"
+done
+stressed="LUMICOR_SIM_DISPLAY_LATENCY_MS=50 LUMICOR_SIM_EXPOSURE_MS=25 LUMICOR_SIM_JITTER_MS=3"
+for rig in defaults stressed; do
+    settings=""
+    [ "$rig" = stressed ] && settings=$stressed
+    echo "== recording on the sim camera, $rig"
+    env $settings LUMICOR_CAMERA=sim scripts/with-display.sh build/bench/record_bench "$@"
+    echo "== capture on the emulated USB IIDC camera, $rig"
+    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
+        scripts/with-display.sh build/bench/record_bench --benchmark_filter=Capture "$@"
 done
