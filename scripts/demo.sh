@@ -1,12 +1,20 @@
 #!/bin/sh
 # Drives a Lumicor run on the display in DISPLAY: live view for a few
 # seconds, a screenshot, a recording with 'v', then Esc. Runs in the
-# current folder, which must hold telapeq.ppm.
+# current folder, which must hold telapeq.ppm. The second argument is the
+# LUMICOR_CAMERA to run with, sim when absent; empty leaves it unset (the
+# first IIDC camera libdc1394 finds).
 set -eu
 program=$1
+camera=${2-sim}
 log=lumicor-output.txt
 
-LUMICOR_CAMERA=sim "$program" >"$log" 2>&1 &
+if [ -n "$camera" ]; then
+    export LUMICOR_CAMERA="$camera"
+else
+    unset LUMICOR_CAMERA
+fi
+"$program" >"$log" 2>&1 &
 pid=$!
 
 wait_for() {  # text, seconds

@@ -6,11 +6,11 @@ set -eu
 PACKAGES="
 build-essential cmake pkg-config
 freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
-libdc1394-dev libx11-dev libxext-dev
+libdc1394-dev libx11-dev libxext-dev libxdamage-dev libxres-dev libusb-1.0-0-dev
 xvfb xauth xdotool x11-utils imagemagick
 ffmpeg python3
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-clang libclang-rt-14-dev
+clang libclang-rt-14-dev valgrind
 "
 
 missing=""

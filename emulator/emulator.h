@@ -1,0 +1,86 @@
+// An IIDC-over-USB camera, played by a stand-in for libusb-1.0 so that the
+// real libdc1394 (whose USB platform finds cameras through libusb alone) and
+// our dc1394 backend run unchanged against it. Test rig only: tests put the
+// build's libusb-1.0.so.0 first on LD_LIBRARY_PATH.
+//
+// The camera answers as Point Grey's Firefly MV Color (USB 1e10:2000), since
+// libdc1394 recognises IIDC cameras on USB by a fixed table of ids, and
+// calls itself "Lumicor" / "Emulated IIDC camera" in its config ROM.
+//
+// One camera per process; every object below is guarded by EmuLock(). The
+// libusb records (context, device, handle) are ours to define: libusb.h only
+// declares them.
+//
+// LUMICOR_EMULATOR_LOG: when it names a file, one line is appended for each
+//   register write the camera accepts, "write 0x<offset> 0x<value>", the
+//   offset counted from the command register base (0xF00000, so ISO_EN is
+//   0x614) and the value as 8 hex digits; and "claim <n>", "release <n>" and
+//   "close" for libusb_claim_interface, libusb_release_interface and
+//   libusb_close. The variable is read at every line, so a test can switch
+//   files between cases.
+#ifndef LUMICOR_EMULATOR_H
+#define LUMICOR_EMULATOR_H
+
+#include <libusb.h>
+#include <stdint.h>
+
+struct libusb_context {
+    int refs;                  // the default context counts its libusb_init calls
+    libusb_device *dev;        // the camera, as this context sees it
+};
+
+struct EmuDescriptor;
+
+struct libusb_device {
+    int refs;
+    libusb_context *ctx;
+    struct EmuDescriptor *descriptors;  // config descriptors handed out, not yet freed
+};
+
+struct libusb_device_handle {
+    libusb_device *dev;
+    int claimed;               // bit n: interface n claimed
+};
+
+// One lock for the whole camera: registers, stream and transfers.
+void EmuLock(void);
+void EmuUnlock(void);
+int64_t EmuNowNs(void);        // CLOCK_MONOTONIC
+
+// emulator_log.cpp
+void EmuLog(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// usb_descriptors.cpp
+extern const libusb_device_descriptor kEmuDeviceDescriptor;
+const uint8_t *EmuConfigDescriptorBytes(int *length);
+const char *EmuString(int index);  // string descriptor text, or null
+int EmuParseConfig(libusb_device *dev, libusb_config_descriptor **out);
+void EmuFreeConfig(libusb_config_descriptor *config);
+void EmuFreeAllConfigs(libusb_device *dev);
+
+// iidc_registers.cpp: quadlets at offsets from 0xFFFFF0000000. Both return
+// 0, or -1 where the camera has nothing (the USB request stalls).
+const uint64_t kEmuCommandBase = 0xF00000;
+int IidcRead(uint32_t offset, uint32_t *quad);
+int IidcWrite(uint32_t offset, uint32_t quad);
+void IidcReleased(void);       // the host let go of the camera: it stops sending
+
+// bulk_stream.cpp
+const unsigned char kEmuStreamEndpoint = 0x81;
+void StreamStart(int width, int height, int mono, double fps, unsigned shutter);
+void StreamStop(void);
+int StreamSubmit(libusb_transfer *t);
+int StreamCancel(libusb_transfer *t);
+void StreamForgetHandle(libusb_device_handle *h);
+void StreamForgetTransfer(libusb_transfer *t);
+libusb_transfer *StreamAllocTransfer(int isoPackets);
+void StreamFreeTransfer(libusb_transfer *t);
+// Runs the completions due to ctx, waiting until deadlineNs at most for
+// one; returns at once when *completed is set.
+int StreamHandleEvents(libusb_context *ctx, int64_t deadlineNs, int *completed);
+void StreamWake(void);
+
+// libusb_api.cpp
+libusb_context *EmuContext(libusb_context *ctx);  // NULL: the default one
+
+#endif
