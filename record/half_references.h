@@ -12,9 +12,9 @@ struct HalfReferences {
 };
 
 // A frame shows only half h when it lies this close to that half's picture
-// on the line between the two pictures: at most 3% of its exposure under
-// the other half.
-#define HALF_BLEND_TOLERANCE 0.03
+// on the line between the two pictures: at most 1.5% of its exposure under
+// the other half, which is about as fine as 8-bit samples tell.
+#define HALF_BLEND_TOLERANCE 0.015
 
 // Sends half 0 and then half 1, each held until the camera's picture of it
 // has settled, and keeps the settled pictures. `stamps` receives every

@@ -114,5 +114,44 @@ class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
         return {}
 
 
+EMULATOR = os.path.join(harness.BUILD, "emulator")
+
+
+class SyncOnEmulatedCamera(SyncedRecording, unittest.TestCase):
+    """The real libdc1394 and our backend over the emulated USB IIDC camera
+    (our libusb-1.0.so.0 first on the library path)."""
+    camera = None
+
+    def camera_env(self):
+        self.log = os.path.join(harness.workdir(self), "registers.log")
+        return {"LD_LIBRARY_PATH": EMULATOR, "LUMICOR_EMULATOR_LOG": self.log}
+
+    def test_configures_the_camera_shows_it_and_releases_it_on_esc(self):
+        cwd, app = self.run_program({})
+        with open(self.log) as f:
+            started = f.read().splitlines()
+        # Format 0 mode 1 at rate code 4 (30 frames/s), the shutter in manual
+        # at 500, then transmission on; nothing printed but the banner.
+        for line in ("write 0x608 0x00000000", "write 0x604 0x20000000",
+                     "write 0x600 0x80000000", "write 0x81c 0x820001f4",
+                     "write 0x614 0x80000000"):
+            self.assertIn(line, started)
+        self.assertLess(started.index("write 0x81c 0x820001f4"),
+                        started.index("write 0x614 0x80000000"))
+        # The live view runs: the camera's mark moves between two looks.
+        first = harness.screenshot(app.wid)
+        second = app.settle(1.0) and harness.screenshot(app.wid)
+        self.assertNotEqual(first[2], second[2])
+        self.assertEqual(app.out, BANNER)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+        self.assertEqual(app.out, BANNER + "\nTerminating...\n")
+        with open(self.log) as f:
+            ended = f.read().splitlines()[len(started):]
+        self.assertIn("write 0x614 0x00000000", ended)
+        self.assertIn("release 0", ended)
+        self.assertLess(ended.index("write 0x614 0x00000000"), ended.index("release 0"))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
