@@ -156,9 +156,10 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing)
     }
     int nStamps = TakeHalfReferences(&refs, stamps, kStampsKept);
     long long period = 0, jitter = 0;
-    if (refs.distinct && !Rig.measured)
-        MeasureRig(&refs, stamps, nStamps);
-    if (!MeasurePeriod(stamps, nStamps, &period, &jitter))
+    int timed = MeasurePeriod(stamps, nStamps, &period, &jitter);
+    if (refs.distinct && !Rig.measured && timed)
+        MeasureRig(&refs, period, jitter);
+    if (!timed)
         period = Rig.periodUs;
 
     Burst b;

@@ -8,7 +8,8 @@
 // it among gaps of about one period. 0 with too few stamps.
 int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter);
 
-// Fills Rig by probing; sends an even number of halves. 1 when measured.
-int MeasureRig(const HalfReferences *refs, const long long *stamps, int nStamps);
+// Fills Rig by probing, for a camera of this period and jitter (from
+// MeasurePeriod); sends an even number of halves. 1 when measured.
+int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs);
 
 #endif

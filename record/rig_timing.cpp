@@ -130,10 +130,12 @@ static int Probe(const HalfReferences *refs, unsigned char *frame, long long lea
     return fullyNew == 2;
 }
 
-int MeasureRig(const HalfReferences *refs, const long long *stamps, int nStamps)
+int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs)
 {
     Rig.measured = 0;
-    if (!refs->distinct || !MeasurePeriod(stamps, nStamps, &Rig.periodUs, &Rig.jitterUs))
+    Rig.periodUs = periodUs;
+    Rig.jitterUs = jitterUs;
+    if (!refs->distinct)
         return 0;
     unsigned char *frame = (unsigned char *)malloc(refs->frameSize);
     if (!frame)

@@ -47,7 +47,6 @@ static_assert(sizeof kFrameRates / sizeof kFrameRates[0] == kIidcFrameRateCount,
 const dc1394feature_t kControlFeature = DC1394_FEATURE_SHUTTER;
 
 const uint32_t kDmaBuffers = 4;
-const int kGrabBoundPeriods = 10;
 
 int Ok(dc1394error_t err) { return err == DC1394_SUCCESS ? 0 : -1; }
 
@@ -206,11 +205,9 @@ struct Dc1394Backend : IidcBackend {
         return 0;
     }
 
-    int BoundMs() const { return (int)(kGrabBoundPeriods * 8000.0 / IidcFramesPer8s(rate)); }
-
     int PollImage(int timeoutMs) override {
         if (!capturing) return -1;
-        return Dequeue(timeoutMs < 0 ? BoundMs() : timeoutMs);
+        return Dequeue(timeoutMs < 0 ? IidcGrabBoundMs(rate) : timeoutMs);
     }
 
     int CaptureNewest(int timeoutMs) override {

@@ -26,4 +26,11 @@ static inline long long IidcFramesPer8s(unsigned long rateCode) {
     return 15LL << rateCode;
 }
 
+// How long a grab waits for a frame before it gives up: ten frame periods
+// at the rate code's speed, so a camera that stops sending never holds the
+// program for ever, and one that merely dropped a frame or two is waited for.
+static inline int IidcGrabBoundMs(unsigned long rateCode) {
+    return (int)(10 * 8000 / IidcFramesPer8s(rateCode));
+}
+
 #endif

@@ -21,7 +21,6 @@
 namespace {
 
 const int kRingFrames = 4;
-const int kGrabBoundPeriods = 10;
 
 struct Slot {
     std::vector<uint8_t> rgb;
@@ -130,8 +129,6 @@ struct SimBackend : IidcBackend {
         }
     }
 
-    int BoundMs() const { return (int)(kGrabBoundPeriods * 1000.0 / FramesPerSecond()); }
-
     // Hands the held frame back and holds `slot` instead. Holds lock.
     void Take(int slot) {
         if (held >= 0) empty.push_back(held);
@@ -154,7 +151,7 @@ struct SimBackend : IidcBackend {
         if (!capturing) return -1;
         if (!paced) return Unpaced();
         std::unique_lock<std::mutex> g(lock);
-        int ms = timeoutMs < 0 ? BoundMs() : timeoutMs;
+        int ms = timeoutMs < 0 ? IidcGrabBoundMs(rate) : timeoutMs;
         if (!changed.wait_for(g, std::chrono::milliseconds(ms), [this] { return !ready.empty(); }))
             return -1;
         Take(ready.front());

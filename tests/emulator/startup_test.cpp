@@ -4,6 +4,7 @@
 #include "platform/iidc/1394Camera.h"
 
 #include "tests/emulator/emulator_test_support.h"
+#include "tests/support/program_startup.h"
 
 #include <vector>
 
@@ -15,18 +16,7 @@ TEST_F(EmulatedStartUp, ConfiguresTheCameraStreamsAt30FpsAndStopsOnDestruction) 
     size_t linesWhileRunning;
     {
         C1394Camera cam;
-        ASSERT_EQ(0, cam.CheckLink());
-        ASSERT_EQ(0, cam.SelectCamera(0));
-        ASSERT_EQ(0, cam.InitCamera());
-        ASSERT_EQ(0, cam.SetVideoFormat(0));
-        ASSERT_EQ(0, cam.SetVideoMode(1));
-        ASSERT_EQ(0, cam.SetVideoFrameRate(4));
-        EXPECT_EQ(0u, cam.control.Inquire());
-        EXPECT_EQ(0u, cam.control.Status());
-        EXPECT_EQ(0, cam.control.SetAutoMode(0));
-        cam.control.value = 500;
-        EXPECT_EQ(0, cam.control.SetValues());
-        ASSERT_EQ(0, cam.StartImageCapture());
+        ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
         EXPECT_EQ(320, cam.width);
         EXPECT_EQ(240, cam.height);
 

@@ -1,6 +1,7 @@
 // The simulated camera without a window: set-up, frame size, the mark, and
 // the frame clock. (With no current GL context it sees a black window.)
 #include "platform/iidc/1394Camera.h"
+#include "tests/support/program_startup.h"
 
 #include <gtest/gtest.h>
 
@@ -24,22 +25,6 @@ double Now() {
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-// The program's start-up sequence, with a chosen mode and rate.
-void StartUp(C1394Camera &cam, unsigned long mode = 1, unsigned long rate = 4) {
-    ASSERT_EQ(0, cam.CheckLink());
-    EXPECT_EQ(0, cam.SelectCamera(0));
-    EXPECT_EQ(0, cam.InitCamera());
-    EXPECT_EQ(0, cam.SetVideoFormat(0));
-    EXPECT_EQ(0, cam.SetVideoMode(mode));
-    EXPECT_EQ(0, cam.SetVideoFrameRate(rate));
-    EXPECT_EQ(0u, cam.control.Inquire());
-    EXPECT_EQ(0u, cam.control.Status());
-    EXPECT_EQ(0, cam.control.SetAutoMode(0));
-    cam.control.value = 500;
-    EXPECT_EQ(0, cam.control.SetValues());
-    EXPECT_EQ(0, cam.StartImageCapture());
-}
-
 std::vector<unsigned char> Grab(C1394Camera &cam) {
     std::vector<unsigned char> rgb((size_t)cam.width * cam.height * 3, 0x33);
     EXPECT_EQ(0, cam.CaptureImage());
@@ -57,7 +42,7 @@ TEST_F(SimCamera, PublishesTheModesFrameSizeOnlyOnceCapturing) {
     ASSERT_EQ(0, cam.CheckLink());
     EXPECT_EQ(0, cam.width);
     EXPECT_EQ(0, cam.height);
-    StartUp(cam);
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
     EXPECT_EQ(320, cam.width);
     EXPECT_EQ(240, cam.height);
 }
@@ -69,7 +54,7 @@ TEST_F(SimCamera, OtherFormat0ModesGiveTheirSizes) {
     } cases[] = {{0, 160, 120}, {1, 320, 240}, {3, 640, 480}, {6, 640, 480}};
     for (const Case &c : cases) {
         C1394Camera cam;
-        StartUp(cam, c.mode);
+        ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam, c.mode));
         EXPECT_EQ(c.w, cam.width) << "mode " << c.mode;
         EXPECT_EQ(c.h, cam.height) << "mode " << c.mode;
     }
@@ -89,7 +74,7 @@ TEST_F(SimCamera, RefusesCodesOutsideFormat0) {
 
 TEST_F(SimCamera, WithoutAWindowFramesAreBlackButForTheMovingMark) {
     C1394Camera cam;
-    StartUp(cam);
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
     const int w = cam.width, h = cam.height;
     std::vector<unsigned char> a = Grab(cam), b = Grab(cam);
     ASSERT_NE(a, b) << "consecutive frames must differ";
@@ -127,7 +112,7 @@ TEST_F(SimCamera, MarkDoesNotComeBackWithinASecondOfFrames) {
     // in a different place every time.
     setenv("LUMICOR_SIM_UNPACED", "1", 1);
     C1394Camera cam;
-    StartUp(cam);
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
     std::vector<int> seen;
     for (int i = 0; i < 31; i++) {
         int x = MarkX(Grab(cam), cam.width, cam.height);
@@ -148,7 +133,7 @@ TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
     setenv("LUMICOR_SIM_JITTER_MS", "0", 1);  // frames exactly a period apart
     for (const Case &c : cases) {
         C1394Camera cam;
-        StartUp(cam, 1, c.rate);
+        ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam, 1, c.rate));
         std::vector<unsigned char> rgb((size_t)cam.width * cam.height * 3);
         double start = Now();
         for (int i = 0; i < n; i++) {
@@ -164,7 +149,7 @@ TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
 TEST_F(SimCamera, UnpacedSwitchStopsWaiting) {
     setenv("LUMICOR_SIM_UNPACED", "1", 1);
     C1394Camera cam;
-    StartUp(cam);
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
     const int n = 30;
     double start = Now();
     for (int i = 0; i < n; i++) ASSERT_EQ(0, cam.CaptureImage());

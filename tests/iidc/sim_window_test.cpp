@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/iidc/1394Camera.h"
+#include "tests/support/program_startup.h"
 
 #include "platform/camera_model/window_grab.h"
 
@@ -98,13 +99,7 @@ protected:
 };
 
 void StartUp(C1394Camera &cam) {
-    ASSERT_EQ(0, cam.CheckLink());
-    cam.SelectCamera(0);
-    cam.InitCamera();
-    cam.SetVideoFormat(0);
-    cam.SetVideoMode(1);
-    cam.SetVideoFrameRate(4);
-    ASSERT_EQ(0, cam.StartImageCapture());
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
     ASSERT_EQ(320, cam.width);
     ASSERT_EQ(240, cam.height);
 }
