@@ -22,10 +22,22 @@ static IidcBackend *ChooseBackend() {
     return NewAbsentBackend(which);
 }
 
-C1394CameraControl::C1394CameraControl() : value(0), backend(nullptr) {}
+C1394CameraControl::C1394CameraControl()
+    : value(0), present(0), manual(0), minValue(0), maxValue(0), backend(nullptr) {}
 
 unsigned long C1394CameraControl::Inquire() {
-    return backend ? backend->FeatureInquire() : 1;
+    present = manual = 0;
+    minValue = maxValue = 0;
+    if (!backend) return 1;
+    IidcFeatureRange range = {0, 0, 0, 0};
+    unsigned long r = backend->FeatureInquire(&range);
+    if (r == 0) {
+        present = range.present;
+        manual = range.manual;
+        minValue = range.minValue;
+        maxValue = range.maxValue;
+    }
+    return r;
 }
 
 unsigned long C1394CameraControl::Status() {

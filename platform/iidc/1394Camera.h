@@ -7,16 +7,31 @@
 
 struct IidcBackend;
 
+// What the frame grabs return besides 0 (a frame was taken). On any of
+// them the frame taken before stays readable.
+enum {
+    CAM_NO_FRAME = -1,    // none came within the wait
+    CAM_BAD_FRAMES = -2,  // only damaged frames came (short, missing packets); all dropped
+    CAM_GONE = -3         // the camera no longer answers: unplugged, or its link lost
+};
+
 class C1394CameraControl {
 public:
     C1394CameraControl();
 
-    unsigned long Inquire();      // reads what the feature supports
+    unsigned long Inquire();      // reads what the feature supports, into the fields below
     unsigned long Status();       // reads the feature's current mode and value
     int SetAutoMode(int on);      // 0: manual
     int SetValues();              // applies `value` to the camera
 
     unsigned short value;         // raw feature value, written by the caller
+
+    // Filled by Inquire: whether the camera has the feature, whether it can
+    // be set by hand, and the range it takes.
+    int present;
+    int manual;
+    unsigned short minValue;
+    unsigned short maxValue;
 
     IidcBackend *backend;         // set by the owning C1394Camera
 };

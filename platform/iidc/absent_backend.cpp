@@ -27,7 +27,7 @@ struct AbsentBackend : IidcBackend {
     int SetVideoFormat(unsigned long) override { return -1; }
     int SetVideoMode(unsigned long) override { return -1; }
     int SetVideoFrameRate(unsigned long) override { return -1; }
-    unsigned long FeatureInquire() override { return 1; }
+    unsigned long FeatureInquire(IidcFeatureRange *) override { return 1; }
     unsigned long FeatureStatus() override { return 1; }
     int FeatureSetAutoMode(int) override { return -1; }
     int FeatureSetValue(unsigned short) override { return -1; }

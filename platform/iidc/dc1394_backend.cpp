@@ -130,9 +130,17 @@ struct Dc1394Backend : IidcBackend {
         return 0;
     }
 
-    unsigned long FeatureInquire() override {
-        if (!camera) return 1;
-        return dc1394_feature_get(camera, &feature) == DC1394_SUCCESS ? 0 : 1;
+    unsigned long FeatureInquire(IidcFeatureRange *range) override {
+        if (!camera || dc1394_feature_get(camera, &feature) != DC1394_SUCCESS) return 1;
+        range->present = feature.available == DC1394_TRUE;
+        range->manual = 0;
+        for (uint32_t i = 0; i < feature.modes.num; i++)
+            if (feature.modes.modes[i] == DC1394_FEATURE_MODE_MANUAL) range->manual = 1;
+        // A camera that lists no modes at all still takes values by hand.
+        if (feature.modes.num == 0) range->manual = range->present;
+        range->minValue = (unsigned short)(feature.min > 0xFFFF ? 0xFFFF : feature.min);
+        range->maxValue = (unsigned short)(feature.max > 0xFFFF ? 0xFFFF : feature.max);
+        return 0;
     }
 
     unsigned long FeatureStatus() override {

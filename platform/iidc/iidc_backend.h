@@ -4,6 +4,13 @@
 #ifndef LUMICOR_IIDC_BACKEND_H
 #define LUMICOR_IIDC_BACKEND_H
 
+struct IidcFeatureRange {
+    int present;              // the camera has the feature
+    int manual;               // and it can be set by hand
+    unsigned short minValue;  // the values it takes
+    unsigned short maxValue;
+};
+
 struct IidcBackend {
     virtual ~IidcBackend() {}
     virtual int CheckLink() = 0;
@@ -12,7 +19,7 @@ struct IidcBackend {
     virtual int SetVideoFormat(unsigned long format) = 0;
     virtual int SetVideoMode(unsigned long mode) = 0;
     virtual int SetVideoFrameRate(unsigned long rate) = 0;
-    virtual unsigned long FeatureInquire() = 0;
+    virtual unsigned long FeatureInquire(IidcFeatureRange *range) = 0;
     virtual unsigned long FeatureStatus() = 0;
     virtual int FeatureSetAutoMode(int on) = 0;
     virtual int FeatureSetValue(unsigned short value) = 0;
@@ -22,7 +29,8 @@ struct IidcBackend {
     // The frame taken is held (and readable by GetRGB) until another one is
     // taken; when none comes, the last one stays.
     // timeoutMs -1: the backend's own bound, a few frame periods, so that a
-    // camera that stops sending never holds the caller for ever.
+    // camera that stops sending never holds the caller for ever. Results as
+    // C1394Camera's grabs: 0 or CAM_NO_FRAME, CAM_BAD_FRAMES, CAM_GONE.
     virtual int PollImage(int timeoutMs) = 0;      // the oldest, waiting at most this long
     virtual int CaptureNewest(int timeoutMs) = 0;  // drops all but the newest queued frame
     virtual long long FrameTimestamp() = 0;        // the held frame's stamp, microseconds

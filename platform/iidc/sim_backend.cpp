@@ -76,8 +76,11 @@ struct SimBackend : IidcBackend {
         return 0;
     }
 
-    // The shutter: always manual here, any raw value taken.
-    unsigned long FeatureInquire() override { return 0; }
+    // The shutter: always manual here, the range of IIDC's 12-bit value.
+    unsigned long FeatureInquire(IidcFeatureRange *range) override {
+        *range = IidcFeatureRange{1, 1, 1, 4095};
+        return 0;
+    }
     unsigned long FeatureStatus() override { return 0; }
     int FeatureSetAutoMode(int on) override { return on ? -1 : 0; }
     int FeatureSetValue(unsigned short value) override {

@@ -58,8 +58,16 @@ static long long WallMicroseconds()
     return (long long)tv.tv_sec * 1000000 + tv.tv_usec;
 }
 
-C1394CameraControl::C1394CameraControl() : value(0), backend(nullptr) {}
-unsigned long C1394CameraControl::Inquire() { return (unsigned long)SetupResult("Inquire"); }
+C1394CameraControl::C1394CameraControl()
+    : value(0), present(0), manual(0), minValue(0), maxValue(0), backend(nullptr) {}
+unsigned long C1394CameraControl::Inquire()
+{
+    present = FakeCamera().controlPresent;
+    manual = FakeCamera().controlManual;
+    minValue = FakeCamera().controlMin;
+    maxValue = FakeCamera().controlMax;
+    return (unsigned long)SetupResult("Inquire");
+}
 unsigned long C1394CameraControl::Status() { return (unsigned long)SetupResult("Status"); }
 int C1394CameraControl::SetAutoMode(int on)
 {

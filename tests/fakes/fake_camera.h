@@ -11,6 +11,11 @@ struct FakeCameraConfig {
     int setupResult = 0;      // what every set-up call returns
     int width = 320;          // published by StartImageCapture
     int height = 240;
+    // What Inquire reports of the control.
+    int controlPresent = 1;
+    int controlManual = 1;
+    unsigned short controlMin = 1;
+    unsigned short controlMax = 4095;
 };
 
 FakeCameraConfig &FakeCamera();
