@@ -7,7 +7,7 @@ set -eu
 TEST_PACKAGES="
 imagemagick ffmpeg python3
 googletest libgtest-dev libgmock-dev libbenchmark-dev
-clang libclang-rt-14-dev valgrind
+clang libclang-rt-14-dev valgrind strace
 "
 
 exec "$(dirname "$0")/deps-run.sh" $TEST_PACKAGES
