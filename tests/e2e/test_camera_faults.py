@@ -145,6 +145,24 @@ class CameraFaults(unittest.TestCase):
         self.assertEqual(info["nb_read_frames"], "60")
         self.escape_ends_it_promptly(app)
 
+    def test_a_shutter_out_of_range_is_brought_within_it_and_said_once(self):
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        log = os.path.join(cwd, "registers.log")
+        app = emulated(cwd, "", log=log, env={"LUMICOR_EMULATOR_SHUTTER_MAX": "300"})
+        self.addCleanup(app.stop)
+        app.window()
+        out = app.settle(1.0)
+        self.assertEqual(out, BANNER + "Shutter 500 is outside the camera's range 1..300; "
+                                       "using 300.\n")
+        # The shutter's control register (feature 7: 0x81c) last written in
+        # manual mode (auto bit clear) at 300.
+        with open(log) as f:
+            shutter = [int(line.split()[2], 16) for line in f if line.startswith("write 0x81c ")]
+        self.assertTrue(shutter)
+        self.assertEqual(shutter[-1] & 0x01000fff, 300)
+        self.escape_ends_it_promptly(app)
+
     def test_a_camera_that_cannot_start_capturing_says_why_and_exits_1(self):
         cwd, app = self.start("nostart")
         status = app.wait_exit(timeout=30)
