@@ -6,7 +6,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=ON
 cmake --build build --target live_view_bench record_bench ppm_reader_bench iidc-emulator -j "$(nproc)"
 for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "build/bench/$b" "$@"
