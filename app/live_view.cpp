@@ -7,8 +7,10 @@
 #include <GL/glu.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "camera/camera.h"
+#include "camera/camera_health.h"
 
 void FlipFrame(const unsigned char *src, unsigned char *dst)
 {
@@ -27,10 +29,17 @@ void Idle(void)
     if (grab) {
         // The newest frame: the camera queues finished frames, and the
         // oldest of them can be several frames behind the screen.
-        Camera.CaptureNewestImage();
-        Camera.getRGB(grab);
-        FlipFrame(grab, DisplayBuffer);
+        int r = GrabNewestFrame();
+        // Nothing new: the last frame stays on screen. A camera that is
+        // gone fails at once, so pace the passes instead of spinning; one
+        // that stalls has already waited its bound.
+        if (r == 0) {
+            Camera.getRGB(grab);
+            FlipFrame(grab, DisplayBuffer);
+        }
         free(grab);
+        if (r == CAM_GONE)
+            usleep(100 * 1000);
     }
     Display();
 }

@@ -79,7 +79,7 @@ static void BM_CaptureBurst(benchmark::State &state)
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         BurstTiming timing;
-        failed += CaptureBurst(store.data(), FrameSize(), &timing);
+        failed += CaptureBurst(store.data(), FrameSize(), &timing, NULL);
         double s = Since(start);
         if (first < 0)
             first = s;

@@ -9,6 +9,33 @@ C1394Camera Camera;
 ImgImage *FrameImage = NULL;
 unsigned char *DisplayBuffer = NULL;
 
+static const unsigned short ControlValue = 500;
+
+// The control goes to manual at `wanted`, as far as the camera allows: a
+// camera without it, or with no manual mode, is left as it is, and a value
+// out of its range is brought to the nearest end. Either is said once.
+static void SetControl(unsigned short wanted)
+{
+    C1394CameraControl &c = Camera.control;
+    int known = c.Inquire() == 0;
+    c.Status();
+    if (!known)
+        return;
+    if (!c.present || !c.manual) {
+        printf("The camera's shutter cannot be set by hand; its exposure stays as it is.\n");
+        return;
+    }
+    c.SetAutoMode(0);
+    unsigned short value = wanted;
+    if (c.minValue <= c.maxValue && (value < c.minValue || value > c.maxValue)) {
+        value = value < c.minValue ? c.minValue : c.maxValue;
+        printf("Shutter %u is outside the camera's range %u..%u; using %u.\n", wanted,
+               c.minValue, c.maxValue, value);
+    }
+    c.value = value;
+    c.SetValues();
+}
+
 int StartCamera(void)
 {
     if (Camera.CheckLink() != 0) {
@@ -23,14 +50,15 @@ int StartCamera(void)
     Camera.SetVideoFormat(0);
     Camera.SetVideoMode(1);
     Camera.SetVideoFrameRate(4);
+    SetControl(ControlValue);
 
-    Camera.control.Inquire();
-    Camera.control.Status();
-    Camera.control.SetAutoMode(0);
-    Camera.control.value = 500;
-    Camera.control.SetValues();
-
-    Camera.StartImageCapture();
+    // Without a running capture there is nothing to show: say why rather
+    // than open a window that would stay black.
+    if (Camera.StartImageCapture() != 0 || Camera.width <= 0 || Camera.height <= 0) {
+        printf("Error: the camera was found but could not start capturing "
+               "(in use by another program, or no bus bandwidth).\n");
+        return 0;
+    }
 
     FrameImage = ImgImageCreate(Camera.width, Camera.height, IMG_RGB, IMG_BYTE);
     if (!FrameImage)

@@ -90,7 +90,7 @@ void Finish(EmuTransfer *e, libusb_transfer_status status) {
     Push(&done, e);
 }
 
-void Fill(EmuTransfer *e, int64_t k) {
+void Fill(EmuTransfer *e, int64_t k, bool shortFrame) {
     libusb_transfer *t = Pub(e);
     CameraModelRender(st.model, k, st.rgb);
     CameraModelRgbToUyvy(st.rgb, st.uyvy, st.width, st.height);
@@ -101,15 +101,35 @@ void Fill(EmuTransfer *e, int64_t k) {
         for (size_t i = 0; i < n; i++) t->buffer[i] = st.uyvy[2 * i + 1];  // the luma
     else
         memcpy(t->buffer, st.uyvy, n);
+    // A damaged frame: the transfer ends early, as when packets are lost.
+    if (shortFrame) n /= 2;
     t->actual_length = (int)n;
     Finish(e, LIBUSB_TRANSFER_COMPLETED);
 }
 
+// Frames from this one on are not sent: the stream stalled, or the camera
+// waits for a trigger.
+bool Held(int64_t due) {
+    if (IidcTriggerOn()) return true;
+    int64_t stall = EmuFaultAtNs(kEmuStall);
+    return stall >= 0 && due >= stall;
+}
+
 // Everything that fell due up to now, in time order.
 void Advance(int64_t now) {
+    if (EmuGone(now)) {
+        // Unplugged: whatever was in flight ends, and nothing comes again.
+        while (pending.head) Finish(pending.head, LIBUSB_TRANSFER_NO_DEVICE);
+        return;
+    }
+    int64_t corrupt = EmuFaultAtNs(kEmuCorrupt);
     while (st.model) {
         int64_t due = CameraModelDeliveryNs(st.model, st.next);
         if (due > now) break;
+        if (Held(due)) {
+            st.next = CameraModelFrameAt(st.model, now + 1);
+            break;
+        }
         EmuTransfer *e = pending.head;
         if (!e) {
             st.next = CameraModelFrameAt(st.model, now + 1);
@@ -124,7 +144,7 @@ void Advance(int64_t now) {
             st.next = k > st.next ? k : st.next + 1;
             continue;
         }
-        Fill(e, st.next++);
+        Fill(e, st.next++, corrupt >= 0 && due >= corrupt);
     }
     for (EmuTransfer *e = pending.head, *n; e; e = n) {
         n = e->next;
@@ -135,7 +155,9 @@ void Advance(int64_t now) {
 int64_t NextEvent(int64_t until) {
     if (st.model && pending.head) {
         int64_t due = CameraModelDeliveryNs(st.model, st.next);
-        if (due < until) until = due;
+        if (due < until && !Held(due)) until = due;
+        int64_t gone = EmuFaultAtNs(kEmuUnplug);
+        if (gone >= 0 && gone < until) until = gone;
     }
     for (EmuTransfer *e = pending.head; e; e = e->next)
         if (e->deadlineNs && e->deadlineNs < until) until = e->deadlineNs;
@@ -174,6 +196,7 @@ void StreamStart(int width, int height, int mono, double fps, unsigned shutter) 
     st.height = height;
     st.mono = mono;
     st.next = CameraModelFrameAt(st.model, EmuNowNs());
+    EmuFaultStreamStarted(EmuNowNs());
     StreamWake();
 }
 
@@ -221,6 +244,10 @@ int StreamSubmit(libusb_transfer *t) {
         return LIBUSB_ERROR_BUSY;
     }
     int64_t now = EmuNowNs();
+    if (EmuGone(now)) {
+        EmuUnlock();
+        return LIBUSB_ERROR_NO_DEVICE;
+    }
     // Frames already due belong to the transfers that were waiting for them.
     Advance(now);
     e->state = kPending;

@@ -18,6 +18,19 @@
 //   "close" for libusb_claim_interface, libusb_release_interface and
 //   libusb_close. The variable is read at every line, so a test can switch
 //   files between cases.
+//
+// LUMICOR_SIM_FAULT: a fault the camera plays, read once:
+//   stall:S    frames stop S seconds after the stream is switched on; the
+//              camera still answers
+//   unplug:S   S seconds after the stream is switched on the device is gone:
+//              transfers in flight end with NO_DEVICE, every later call fails
+//              with LIBUSB_ERROR_NO_DEVICE, the device list is empty
+//   corrupt:S  from S seconds on every frame arrives short (half its bytes)
+//   trigger    the camera powers up in external-trigger mode and sends no
+//              frame while the trigger is on; switching it off frees it
+//   nostart    claiming the interface for capture answers LIBUSB_ERROR_BUSY,
+//              as for a camera another program has claimed
+//   S is in seconds, decimals allowed. Any other value aborts the process.
 #ifndef LUMICOR_EMULATOR_H
 #define LUMICOR_EMULATOR_H
 
@@ -64,6 +77,7 @@ const uint64_t kEmuCommandBase = 0xF00000;
 int IidcRead(uint32_t offset, uint32_t *quad);
 int IidcWrite(uint32_t offset, uint32_t quad);
 void IidcReleased(void);       // the host let go of the camera: it stops sending
+bool IidcTriggerOn(void);      // waiting for an external trigger: no frames
 
 // bulk_stream.cpp
 const unsigned char kEmuStreamEndpoint = 0x81;
@@ -79,6 +93,17 @@ void StreamFreeTransfer(libusb_transfer *t);
 // one; returns at once when *completed is set.
 int StreamHandleEvents(libusb_context *ctx, int64_t deadlineNs, int *completed);
 void StreamWake(void);
+
+// fault_switches.cpp
+enum { kEmuNoFault, kEmuStall, kEmuUnplug, kEmuCorrupt, kEmuTrigger, kEmuNoStart };
+struct EmuFault {
+    int kind;
+    int64_t afterNs;   // the timed faults: from the stream's start
+};
+const EmuFault *EmuFaultSetting(void);
+void EmuFaultStreamStarted(int64_t nowNs);
+int64_t EmuFaultAtNs(int kind);  // when this timed fault strikes; -1: it does not
+bool EmuGone(int64_t nowNs);     // unplugged by now
 
 // libusb_api.cpp
 libusb_context *EmuContext(libusb_context *ctx);  // NULL: the default one

@@ -40,9 +40,9 @@ const Feature kFeatures[] = {
     {kShutter, Inquiry(kReadOutInq | kAutoInq | kManualInq, 1, 4095),
      kPresence | kOnOff | kAuto | 533},
     {kGain, Inquiry(kReadOutInq | kAutoInq | kManualInq, 16, 64), kPresence | kOnOff | kAuto | 16},
-    // Trigger mode 0 from source 0 is listed but the trigger cannot be
-    // switched on: this camera only free-runs.
-    {kTrigger, kPresence | kReadOutInq | 0x00800000u | 0x00008000u, kPresence},
+    // Trigger mode 0 from source 0 is listed, and the trigger can be
+    // switched off but not on: this camera only free-runs.
+    {kTrigger, kPresence | kReadOutInq | kOnOffInq | 0x00800000u | 0x00008000u, kPresence},
 };
 const int kFeatureCount = sizeof kFeatures / sizeof kFeatures[0];
 
@@ -70,6 +70,9 @@ void Reset() {
     regs.isoData = 2u << 24;     // channel 0, S400
     regs.power = 0x80000000u;
     for (int i = 0; i < kFeatureCount; i++) regs.feature[kFeatures[i].slot] = kFeatures[i].initial;
+    // As another program may have left it: waiting for a trigger that
+    // never comes. Only at power-up; a reset brings the defaults back.
+    if (!regsReady && EmuFaultSetting()->kind == kEmuTrigger) regs.feature[kTrigger] |= kOnOff;
     regsReady = true;
 }
 
@@ -175,7 +178,11 @@ uint32_t Clamp(uint32_t v, uint32_t lo, uint32_t hi) { return v < lo ? lo : v > 
 
 void WriteFeature(const Feature *f, uint32_t q) {
     uint32_t &reg = regs.feature[f->slot];
-    if (f->slot == kTrigger) return;  // nothing in it can change
+    // The trigger can be switched off, and nothing else in it changes.
+    if (f->slot == kTrigger) {
+        if (!(q & kOnOff)) reg &= ~kOnOff;
+        return;
+    }
     uint32_t min = (f->inquiry >> 12) & 0xfff, max = f->inquiry & 0xfff;
     // A mode the feature cannot take is ignored, as cameras do.
     bool wantAuto = (q & kAuto) != 0;
@@ -246,6 +253,11 @@ int IidcWrite(uint32_t offset, uint32_t q) {
     if (offset >= kEmuCommandBase && offset < kEmuCommandBase + kCommandSize && offset % 4 == 0)
         return WriteCommand(offset - (uint32_t)kEmuCommandBase, q);
     return -1;
+}
+
+bool IidcTriggerOn(void) {
+    if (!regsReady) Reset();
+    return (regs.feature[kTrigger] & kOnOff) != 0;
 }
 
 void IidcReleased(void) {

@@ -78,10 +78,14 @@ ssize_t libusb_get_device_list(libusb_context *ctx, libusb_device ***list) {
         free(l);
         return ctx ? LIBUSB_ERROR_NO_MEM : LIBUSB_ERROR_INVALID_PARAM;
     }
+    *list = l;
+    if (EmuGone(EmuNowNs())) {
+        EmuUnlock();
+        return 0;
+    }
     l[0] = ctx->dev;
     ctx->dev->refs++;
     EmuUnlock();
-    *list = l;
     return 1;
 }
 
@@ -125,6 +129,10 @@ uint8_t libusb_get_device_address(libusb_device *) { return 2; }
 int libusb_get_device_speed(libusb_device *) { return LIBUSB_SPEED_HIGH; }
 
 int libusb_open(libusb_device *dev, libusb_device_handle **out) {
+    EmuLock();
+    bool gone = EmuGone(EmuNowNs());
+    EmuUnlock();
+    if (gone) return LIBUSB_ERROR_NO_DEVICE;
     libusb_device_handle *h = (libusb_device_handle *)calloc(1, sizeof *h);
     if (!h) return LIBUSB_ERROR_NO_MEM;
     EmuLock();
@@ -162,6 +170,15 @@ int libusb_set_configuration(libusb_device_handle *, int configuration) {
 int libusb_claim_interface(libusb_device_handle *h, int n) {
     if (n != 0) return LIBUSB_ERROR_NOT_FOUND;
     EmuLock();
+    if (EmuGone(EmuNowNs())) {
+        EmuUnlock();
+        return LIBUSB_ERROR_NO_DEVICE;
+    }
+    if (EmuFaultSetting()->kind == kEmuNoStart) {
+        EmuLog("claim %d busy", n);
+        EmuUnlock();
+        return LIBUSB_ERROR_BUSY;
+    }
     h->claimed |= 1;
     EmuLog("claim %d", n);
     EmuUnlock();
@@ -263,7 +280,8 @@ int libusb_control_transfer(libusb_device_handle *h, uint8_t requestType, uint8_
     bool out = requestType == (LIBUSB_ENDPOINT_OUT | LIBUSB_REQUEST_TYPE_VENDOR);
     if (request != kVendorRequest || !(in || out)) return LIBUSB_ERROR_PIPE;
     EmuLock();
-    int r = RegisterAccess(in, wValue, wIndex, data, wLength);
+    int r = EmuGone(EmuNowNs()) ? LIBUSB_ERROR_NO_DEVICE
+                                : RegisterAccess(in, wValue, wIndex, data, wLength);
     EmuUnlock();
     return r;
 }

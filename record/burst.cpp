@@ -15,6 +15,7 @@
 
 #include "app/live_view.h"
 #include "camera/camera.h"
+#include "camera/camera_health.h"
 #include "pattern/pattern.h"
 #include "record/camera_frames.h"
 #include "record/half_references.h"
@@ -72,7 +73,7 @@ static void PacedBurst(Burst *b)
     if (anchor < 0)
         return;
     b->grid = anchor;
-    for (int k = 0; k < BURST_FRAMES; k++) {
+    for (int k = 0; k < BURST_FRAMES && !CameraFailing(); k++) {
         // Later halves follow the camera's real clock: each target is put
         // on the grid through the last frame that arrived.
         long long wanted = k > 0 ? b->target[k - 1] + m * period : anchor;
@@ -97,6 +98,8 @@ static void PacedBurst(Burst *b)
 
 // One half held on screen until the camera shows it wholly: for frames the
 // paced burst did not get right, and for rigs whose timing is not known.
+// 1 when it did; 0 when the frames that came never showed it alone; -1
+// when the camera gave none.
 static int SettledHalf(Burst *b, int k)
 {
     if (PatternPhase != k % 2)
@@ -105,17 +108,19 @@ static int SettledHalf(Burst *b, int k)
     b->timing->frames[k].sentUs = sent;
     long long earliest = b->refs->distinct ? (Rig.measured ? sent + Rig.newLeadUs : sent + 1)
                                            : sent + kBlindDelayUs;
+    int got = 0;
     while (CameraNow() - sent < kHalfBoundUs) {
         long long stamp = NextFrame(-1, Slot(b, k));
         if (stamp < 0)
             break;
+        got = 1;
         if (stamp < earliest || !ShowsOnly(b, k))
             continue;
         b->timing->frames[k].stampUs = stamp;
         return 1;
     }
     b->timing->frames[k].stampUs = Camera.FrameTimestamp();
-    return 0;
+    return got ? 0 : -1;
 }
 
 // Frames the camera delivered between the frame taken before this one (or
@@ -139,8 +144,10 @@ static void CountSkipped(BurstTiming *timing, long long period)
     }
 }
 
-int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing)
+int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing, int *missing)
 {
+    if (missing)
+        *missing = 0;
     memset(timing, 0, sizeof *timing);
     timing->startUs = CameraNow();
     HalfReferences refs;
@@ -170,13 +177,18 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing)
     b.refs = &refs;
     if (refs.distinct && Rig.measured)
         PacedBurst(&b);
-    int redone = 0, failed = 0;
+    int redone = 0, failed = 0, lost = 0;
     for (int k = 0; k < BURST_FRAMES; k++) {
         if (b.have[k] && ShowsOnly(&b, k))
             continue;
         redone++;
-        failed += !SettledHalf(&b, k);
+        // A camera that stopped delivering gives nothing more to wait for.
+        int settled = CameraFailing() ? -1 : SettledHalf(&b, k);
+        failed += settled != 1;
+        lost += settled < 0;
     }
+    if (missing)
+        *missing = lost;
     // A paced burst that needed many frames again no longer matches the
     // rig: measure it anew next time.
     if (refs.distinct && redone > BURST_FRAMES / 10)

@@ -23,7 +23,10 @@ struct BurstTiming {
 // camera exposed wholly while that half was on screen: frame k under half
 // k % 2, in its slot of `store`. Returns the number of frames it could not
 // get so (0 when all are good); their slots hold the camera's last frame.
-int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing);
+// *missing (when given) counts those the camera gave no frame for at all:
+// once it stops delivering the burst ends, and every frame not yet taken
+// is missing.
+int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing, int *missing);
 
 // Turns every frame of `store` over, into FrameImage's planes, and appends
 // it to `file`. 1 when every write succeeded; stops at the first failure.

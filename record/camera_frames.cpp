@@ -1,13 +1,14 @@
 #include "record/camera_frames.h"
 
 #include "camera/camera.h"
+#include "camera/camera_health.h"
 #include "pattern/pattern.h"
 
 long long CameraNow(void) { return Camera.TimestampNow(); }
 
 long long NextFrame(int timeoutMs, unsigned char *rgb)
 {
-    if (Camera.PollImage(timeoutMs) != 0)
+    if (GrabFrame(timeoutMs) != 0)
         return -1;
     if (rgb)
         Camera.getRGB(rgb);
@@ -17,7 +18,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
 long long DropQueuedFrames(void)
 {
     long long newest = -1;
-    while (Camera.PollImage(0) == 0)
+    while (GrabFrame(0) == 0)
         newest = Camera.FrameTimestamp();
     return newest;
 }
@@ -38,9 +39,12 @@ void WaitUntil(long long until, FrameSink take, void *context)
         // Wake for the frames, but never sleep past the moment: round the
         // wait down, then finish it off in the last millisecond.
         int ms = (int)(left / 1000);
-        if (Camera.PollImage(ms) == 0) {
+        int r = GrabFrame(ms);
+        if (r == 0) {
             if (take)
                 take(Camera.FrameTimestamp(), context);
+        } else if (r == CAM_GONE) {
+            return;
         } else if (ms == 0) {
             while (CameraNow() < until) {
             }

@@ -10,6 +10,7 @@
 #include "pattern/pattern.h"
 #include "record/burst.h"
 #include "record/elapsed_clock.h"
+#include "record/staged_file.h"
 #include "record/timing_log.h"
 
 static const char VideoFileName[] = "input.avi";
@@ -36,14 +37,33 @@ void RecordSequence(void)
     static BurstTiming timing;
     printf("capturando imagens...\n");
     int32_t start = ElapsedMilliseconds();
-    CaptureBurst(store, frameSize, &timing);
+    int missing = 0;
+    CaptureBurst(store, frameSize, &timing, &missing);
     int32_t end = ElapsedMilliseconds();
     printf("imagens capturadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
 
+    // Frames the camera never gave would be stored as copies of some other
+    // frame: a video that looks whole and is not. Keep the last good one.
+    if (missing > 0) {
+        printf("Error: the camera delivered %d of the %d frames; no video file written.\n",
+               BURST_FRAMES - missing, BURST_FRAMES);
+        free(store);
+        free(scratch);
+        return;
+    }
+
     printf("gravando imagens de entrada ...\n");
+    // Both files are written aside and take their names only when complete,
+    // so a failure (a full disk, a killed process) costs nothing of the
+    // recording before.
+    StagedFile video, log;
+    log.fd = -1;
+    log.named = 0;
     int error = 0;
-    VideoFile = ImgFileNew(VideoFileName, "AVI", &error);
+    VideoFile = StagedFileOpen(&video, VideoFileName)
+                    ? ImgFileNew(video.path, "AVI", &error) : NULL;
     if (!VideoFile) {
+        StagedFileDiscard(&video);
         printf("Error creating video file.\n");
         free(store);
         free(scratch);
@@ -61,15 +81,15 @@ void RecordSequence(void)
     ok = ImgFileClose(VideoFile) == IMG_ERR_NONE && ok;
     VideoFile = NULL;
     // The timing goes with the video it describes, or not at all.
+    ok = ok && StagedFileOpen(&log, TimingFileName) && WriteTimingLog(log.path, &timing);
+    ok = ok && StagedFileCommit(&video);
+    ok = ok && StagedFileCommit(&log);
+    StagedFileDiscard(&video);
+    StagedFileDiscard(&log);
     if (ok)
-        ok = WriteTimingLog(TimingFileName, &timing);
-    if (ok) {
         printf("AVI file created.\n");
-    } else {
-        // A partial file would pass for a finished recording; drop it.
-        remove(VideoFileName);
+    else
         printf("Error writing video file.\n");
-    }
 
     free(store);
     free(scratch);

@@ -5,10 +5,7 @@
 
 int WriteTimingLog(const char *path, const BurstTiming *timing)
 {
-    char temporary[4096];
-    if (snprintf(temporary, sizeof temporary, "%s.part", path) >= (int)sizeof temporary)
-        return 0;
-    FILE *f = fopen(temporary, "w");
+    FILE *f = fopen(path, "w");
     if (!f)
         return 0;
     int ok = fprintf(f, "# frame half sent_us stamp_us skipped\n") > 0;
@@ -17,10 +14,5 @@ int WriteTimingLog(const char *path, const BurstTiming *timing)
         ok = fprintf(f, "%d %d %lld %lld %d\n", k, k % 2, b->sentUs - timing->startUs,
                      b->stampUs - timing->startUs, b->skipped) > 0;
     }
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temporary, path) != 0) {
-        remove(temporary);
-        return 0;
-    }
-    return 1;
+    return fclose(f) == 0 && ok;
 }

@@ -16,8 +16,8 @@
 
 #include "record/burst.h"
 
-// Writes the log under a temporary name and puts it in place of the old
-// one only when complete. 1 on success.
+// Writes the log to `path` (the caller stages it beside its video). 1 on
+// success.
 int WriteTimingLog(const char *path, const BurstTiming *timing);
 
 #endif

@@ -6,13 +6,17 @@
 // step may find nothing, and the destructor runs whatever happened before.
 #include "platform/iidc/iidc_backend.h"
 
+#include "platform/iidc/1394Camera.h"
 #include "platform/iidc/dc1394_convert.h"
+#include "platform/iidc/dc1394_log.h"
 #include "platform/iidc/iidc_codes.h"
 
 #include <dc1394/dc1394.h>
 
 #include <poll.h>
 #include <sys/time.h>
+
+#include <time.h>
 
 #include <cerrno>
 #include <cstring>
@@ -50,12 +54,19 @@ const uint32_t kDmaBuffers = 4;
 
 int Ok(dc1394error_t err) { return err == DC1394_SUCCESS ? 0 : -1; }
 
+long long MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
 struct Dc1394Backend : IidcBackend {
     dc1394_t *bus = nullptr;
     dc1394camera_list_t *list = nullptr;
     dc1394camera_t *camera = nullptr;
     dc1394video_frame_t *frame = nullptr;  // held until the next CaptureImage
     bool capturing = false;
+    bool gone = false;   // the camera stopped answering: no call goes to it again
     int index = 0;
     unsigned long format = 0;
     unsigned long rate = 4;
@@ -72,13 +83,14 @@ struct Dc1394Backend : IidcBackend {
     // Stopping transmission and capture hands the isochronous channel and
     // bandwidth back to the bus; without that the next run cannot start.
     void Release() {
-        if (frame) dc1394_capture_enqueue(camera, frame);
+        if (frame && !gone) dc1394_capture_enqueue(camera, frame);
         frame = nullptr;
         if (camera && capturing) {
-            dc1394_video_set_transmission(camera, DC1394_OFF);
+            if (!gone) dc1394_video_set_transmission(camera, DC1394_OFF);
             dc1394_capture_stop(camera);
         }
         capturing = false;
+        gone = false;
         if (camera) dc1394_camera_free(camera);
         camera = nullptr;
         if (list) dc1394_camera_free_list(list);
@@ -89,6 +101,7 @@ struct Dc1394Backend : IidcBackend {
 
     int CheckLink() override {
         Release();
+        Dc1394LogOnce();
         bus = dc1394_new();
         if (!bus) return -1;
         if (dc1394_camera_enumerate(bus, &list) != DC1394_SUCCESS || !list) return -1;
@@ -106,8 +119,11 @@ struct Dc1394Backend : IidcBackend {
         if (camera) dc1394_camera_free(camera);
         camera = dc1394_camera_new(bus, list->ids[index].guid);
         if (!camera) return -1;
-        // A run that died mid-capture may have left the camera sending.
+        // A run that died mid-capture may have left the camera sending, and
+        // another program may have left it waiting for an external trigger,
+        // when it sends nothing at all.
         dc1394_video_set_transmission(camera, DC1394_OFF);
+        dc1394_external_trigger_set_power(camera, DC1394_OFF);
         return Ok(dc1394_video_set_iso_speed(camera, DC1394_ISO_SPEED_400));
     }
 
@@ -199,32 +215,69 @@ struct Dc1394Backend : IidcBackend {
         return n > 0;
     }
 
-    // The oldest finished frame, if one comes within timeoutMs. The frame
-    // held so far goes back to the ring only once a new one is in hand, so
-    // a grab that gets nothing leaves the last frame readable.
+    // A camera that sends nothing may be stalled or gone; only a register
+    // read tells which.
+    bool Answers() {
+        dc1394switch_t on;
+        return dc1394_video_get_transmission(camera, &on) == DC1394_SUCCESS;
+    }
+
+    // The oldest good frame, if one comes within timeoutMs. Damaged frames
+    // (short, or failed transfers) go straight back to the ring. The frame
+    // held so far goes back only once a new one is in hand, so a grab that
+    // gets nothing leaves the last frame readable.
     int Dequeue(int timeoutMs) {
-        if (!FrameReady(timeoutMs)) return -1;
-        dc1394video_frame_t *next = nullptr;
-        if (dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_POLL, &next) != DC1394_SUCCESS ||
-            !next)
-            return -1;
-        if (frame) dc1394_capture_enqueue(camera, frame);
-        frame = next;
-        return 0;
+        if (gone) return CAM_GONE;
+        long long deadline = MonotonicMs() + timeoutMs;
+        bool damaged = false;
+        for (;;) {
+            long long left = deadline - MonotonicMs();
+            if (!FrameReady(left > 0 ? (int)left : 0)) {
+                // Only a grab that waited its full bound asks the camera:
+                // short polls come many times a frame.
+                if (timeoutMs >= IidcGrabBoundMs(rate) && !Answers()) gone = true;
+                return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+            }
+            dc1394video_frame_t *next = nullptr;
+            dc1394error_t err = dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_POLL, &next);
+            if (!next) {
+                // A ring that can no longer be refilled fails every dequeue.
+                if (err != DC1394_SUCCESS && !Answers()) gone = true;
+                if (gone) return CAM_GONE;
+                if (err != DC1394_SUCCESS) return damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+                continue;
+            }
+            if (err != DC1394_SUCCESS || dc1394_capture_is_frame_corrupt(camera, next)) {
+                // A transfer that failed outright, or a frame cut short.
+                if (dc1394_capture_enqueue(camera, next) != DC1394_SUCCESS || !Answers()) {
+                    gone = true;
+                    return CAM_GONE;
+                }
+                damaged = true;
+                continue;
+            }
+            // Handing the old frame back can fail only when the camera went
+            // away; the new one is still good.
+            if (frame && dc1394_capture_enqueue(camera, frame) != DC1394_SUCCESS) gone = true;
+            frame = next;
+            return 0;
+        }
     }
 
     int PollImage(int timeoutMs) override {
-        if (!capturing) return -1;
+        if (!capturing) return CAM_NO_FRAME;
         return Dequeue(timeoutMs < 0 ? IidcGrabBoundMs(rate) : timeoutMs);
     }
 
     int CaptureNewest(int timeoutMs) override {
-        if (!capturing) return -1;
+        if (!capturing) return CAM_NO_FRAME;
         // Whatever waits in the ring is older than what the camera sends
         // next; take it all and keep the last.
         int got = -1;
-        while (Dequeue(0) == 0) got = 0;
-        return got == 0 ? 0 : PollImage(timeoutMs);
+        int r;
+        while ((r = Dequeue(0)) == 0) got = 0;
+        if (got == 0) return 0;
+        return r == CAM_GONE ? r : PollImage(timeoutMs);
     }
 
     long long FrameTimestamp() override { return frame ? (long long)frame->timestamp : 0; }

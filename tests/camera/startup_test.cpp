@@ -78,13 +78,67 @@ TEST_F(StartCameraTest, NoLinkPrintsTheMessageAndCallsNothingElse)
     EXPECT_EQ(DisplayBuffer, nullptr);
 }
 
-TEST_F(StartCameraTest, SetupErrorsAreIgnored)
+TEST_F(StartCameraTest, SetupErrorsAreIgnoredButAnUnreadableControlIsLeftAlone)
 {
     FakeCamera().setupResult = -1;
     std::string printed;
     EXPECT_EQ(Start(&printed), 1);
-    EXPECT_EQ(FakeCameraCalls(), kSetupSequence);
+    const std::vector<std::string> expected = {
+        "CheckLink",        "SelectCamera 0", "InitCamera",          "SetVideoFormat 0",
+        "SetVideoMode 1",   "SetVideoFrameRate 4", "Inquire",        "Status",
+        "StartImageCapture"};
+    EXPECT_EQ(FakeCameraCalls(), expected);
     EXPECT_EQ(printed, "");
+}
+
+// The control is set only as the camera allows, and said when it is not
+// set as asked.
+TEST_F(StartCameraTest, ControlFollowsWhatTheCameraAllows)
+{
+    struct Case {
+        int present, manual;
+        unsigned short min, max;
+        std::vector<std::string> calls;  // between Status and StartImageCapture
+        std::string printed;
+    } cases[] = {
+        {1, 1, 1, 4095, {"SetAutoMode 0", "SetValues 500"}, ""},
+        {1, 1, 500, 500, {"SetAutoMode 0", "SetValues 500"}, ""},
+        {1, 1, 1, 300, {"SetAutoMode 0", "SetValues 300"},
+         "Shutter 500 is outside the camera's range 1..300; using 300.\n"},
+        {1, 1, 600, 4095, {"SetAutoMode 0", "SetValues 600"},
+         "Shutter 500 is outside the camera's range 600..4095; using 600.\n"},
+        {1, 0, 1, 4095, {},
+         "The camera's shutter cannot be set by hand; its exposure stays as it is.\n"},
+        {0, 0, 0, 0, {},
+         "The camera's shutter cannot be set by hand; its exposure stays as it is.\n"},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        TearDown();
+        FakeCamera().controlPresent = c.present;
+        FakeCamera().controlManual = c.manual;
+        FakeCamera().controlMin = c.min;
+        FakeCamera().controlMax = c.max;
+        std::string printed;
+        EXPECT_EQ(Start(&printed), 1);
+        std::vector<std::string> expected(kSetupSequence.begin(), kSetupSequence.begin() + 8);
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        expected.push_back("StartImageCapture");
+        EXPECT_EQ(FakeCameraCalls(), expected) << c.min << ".." << c.max;
+        EXPECT_EQ(printed, c.printed);
+    }
+}
+
+TEST_F(StartCameraTest, ACameraThatCannotStartCapturingIsSaidInOneLine)
+{
+    FakeCamera().startResult = -1;
+    std::string printed;
+    EXPECT_EQ(Start(&printed), 0);
+    EXPECT_EQ(printed, "Error: the camera was found but could not start capturing "
+                       "(in use by another program, or no bus bandwidth).\n");
+    EXPECT_EQ(FakeCameraCalls(), kSetupSequence);
+    EXPECT_EQ(FrameImage, nullptr);
+    EXPECT_EQ(DisplayBuffer, nullptr);
 }
 
 TEST_F(StartCameraTest, FailsWhenNoFrameImageCanBeMade)

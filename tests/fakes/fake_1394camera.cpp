@@ -2,7 +2,8 @@
 // environment can steer it when it is linked into a whole program:
 //   FAKE_CAMERA_LOG=path   append "constructed", "destroyed" and each call
 //   FAKE_CAMERA_LINK=n     CheckLink returns n
-//   FAKE_CAMERA_SETUP=n    every set-up call returns n
+//   FAKE_CAMERA_SETUP=n    every set-up call but StartImageCapture returns n
+//   FAKE_CAMERA_START=n    StartImageCapture returns n (and publishes no size)
 // "constructed" also records how many bytes standard output had taken so
 // far when stdout is a file, which shows whether any output came first.
 #include "tests/fakes/fake_camera.h"
@@ -84,6 +85,8 @@ C1394Camera::C1394Camera() : width(0), height(0), backend(nullptr)
         FakeCamera().linkResult = atoi(v);
     if (const char *v = getenv("FAKE_CAMERA_SETUP"))
         FakeCamera().setupResult = atoi(v);
+    if (const char *v = getenv("FAKE_CAMERA_START"))
+        FakeCamera().startResult = atoi(v);
     struct stat out;
     long written = fstat(1, &out) == 0 && S_ISREG(out.st_mode) ? (long)out.st_size : -1;
     Record("constructed stdout=" + std::to_string(written));
@@ -104,9 +107,12 @@ int C1394Camera::SetVideoFrameRate(unsigned long r) { return SetupResult("SetVid
 
 int C1394Camera::StartImageCapture()
 {
+    Record("StartImageCapture");
+    if (FakeCamera().startResult != 0)
+        return FakeCamera().startResult;
     width = FakeCamera().width;
     height = FakeCamera().height;
-    return SetupResult("StartImageCapture");
+    return 0;
 }
 
 int C1394Camera::CaptureImage()

@@ -9,6 +9,7 @@
 struct FakeCameraConfig {
     int linkResult = 0;       // what CheckLink returns
     int setupResult = 0;      // what every set-up call returns
+    int startResult = 0;      // what StartImageCapture returns
     int width = 320;          // published by StartImageCapture
     int height = 240;
     // What Inquire reports of the control.
