@@ -95,8 +95,9 @@ struct AravisBackend : IidcBackend {
     explicit AravisBackend(const char *cameraId) : id(cameraId ? cameraId : "") {}
 
     ~AravisBackend() override {
+        bool abandoned = gone.load();
         Release();
-        arv_shutdown();
+        if (!abandoned) arv_shutdown();
     }
 
     void Release() {
@@ -106,6 +107,18 @@ struct AravisBackend : IidcBackend {
             Ok(e);
         }
         capturing = false;
+        // A camera that is gone would hold the teardown for seconds of
+        // unanswered register writes (stopping its stream channel, leaving
+        // control); the process is ending or starting over, so leave its
+        // objects as they are.
+        if (gone.load()) {
+            stream = nullptr;
+            held = nullptr;
+            camera = nullptr;
+            fake = nullptr;
+            lostHandler = 0;
+            return;
+        }
         // The stream's thread ends with the stream; only then may the fill
         // it calls go.
         if (stream) g_object_unref(stream);
