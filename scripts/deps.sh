@@ -7,7 +7,9 @@ PACKAGES="
 build-essential cmake pkg-config
 freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
 libdc1394-dev libx11-dev libxext-dev libxdamage-dev libxres-dev libusb-1.0-0-dev
+libaravis-dev
 xvfb xauth xdotool x11-utils imagemagick
+aravis-tools-cli aravis-tools iproute2
 ffmpeg python3
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev valgrind

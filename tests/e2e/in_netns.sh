@@ -6,10 +6,11 @@
 # started first on 127.0.0.1 (extra options in LUMICOR_FAKE_GV_ARGS), its
 # process id written to that file; it dies with the command.
 set -eu
-ip link set lo up
+# The sanitizer runtime preloaded for the command is not for these tools.
+env -u LD_PRELOAD ip link set lo up
 if [ -n "${LUMICOR_FAKE_GV_PIDFILE:-}" ]; then
     # shellcheck disable=SC2086
-    setpriv --pdeathsig KILL arv-fake-gv-camera-0.8 -i 127.0.0.1 ${LUMICOR_FAKE_GV_ARGS:-} \
+    env -u LD_PRELOAD setpriv --pdeathsig KILL arv-fake-gv-camera-0.8 -i 127.0.0.1 ${LUMICOR_FAKE_GV_ARGS:-} \
         >/dev/null 2>&1 &
     echo $! >"$LUMICOR_FAKE_GV_PIDFILE"
     # GigE Vision control is UDP port 3956: wait until the camera listens.
