@@ -135,9 +135,12 @@ class FakeGigECamera(unittest.TestCase):
         cwd = harness.workdir(self)
         write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
         self.pidfile = os.path.join(cwd, "fake.pid")
+        self.fake_log = os.path.join(cwd, "fake.log")
+        # The fake's own account of its control and stream (all:2).
         app = Lumicor(cwd, camera=self.camera, wrap=IN_NETNS,
                       env={"LUMICOR_FAKE_GV_PIDFILE": self.pidfile,
-                           "LUMICOR_FAKE_GV_ARGS": fake_args})
+                           "LUMICOR_FAKE_GV_ARGS": "-d all:2 " + fake_args,
+                           "LUMICOR_FAKE_GV_LOG": self.fake_log})
         self.addCleanup(app.stop)
         app.window()
         return cwd, app
@@ -186,6 +189,16 @@ class FakeGigECamera(unittest.TestCase):
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
         self.assertEqual(app.out[-len(TERMINATING):], TERMINATING)
+        # On Esc the program stopped the stream, then gave up control.
+        with open(self.fake_log, encoding="utf-8", errors="replace") as log:
+            lines = log.read().splitlines()
+        started = max(i for i, l in enumerate(lines) if "Start stream" in l)
+        tail = lines[started:]
+        stopped = [i for i, l in enumerate(tail) if "Stop stream" in l]
+        released = [i for i, l in enumerate(tail) if "Controller releases" in l]
+        self.assertTrue(stopped and released, "the fake's log after its stream started: %r"
+                        % tail[-20:])
+        self.assertLess(stopped[0], released[0])
 
     def test_frames_missing_packets_are_never_recorded(self):
         # 2 packets in 1000 lost: about a quarter of the frames (165 packets
