@@ -30,7 +30,10 @@
 //              frame while the trigger is on; switching it off frees it
 //   nostart    claiming the interface for capture answers LIBUSB_ERROR_BUSY,
 //              as for a camera another program has claimed
-//   S is in seconds, decimals allowed. Any other value aborts the process.
+//   S is in seconds, decimals allowed. Any other value ends the process.
+//
+// LUMICOR_EMULATOR_SHUTTER_MAX: the shutter's top value (1..4095, default
+//   4095), as the camera's inquiry register gives it.
 #ifndef LUMICOR_EMULATOR_H
 #define LUMICOR_EMULATOR_H
 

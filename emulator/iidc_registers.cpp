@@ -9,6 +9,7 @@
 // shutter and gain with ranges; a trigger that is present and stays off.
 #include "emulator/emulator.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 namespace {
@@ -74,6 +75,17 @@ void Reset() {
     // never comes. Only at power-up; a reset brings the defaults back.
     if (!regsReady && EmuFaultSetting()->kind == kEmuTrigger) regs.feature[kTrigger] |= kOnOff;
     regsReady = true;
+}
+
+// A feature's inquiry register. The shutter's top can be lowered with
+// LUMICOR_EMULATOR_SHUTTER_MAX, as some cameras' are, for tests of a
+// program that must keep its value within range.
+uint32_t InquiryOf(const Feature *f) {
+    if (f->slot != kShutter) return f->inquiry;
+    const char *text = getenv("LUMICOR_EMULATOR_SHUTTER_MAX");
+    unsigned long max = text && *text ? strtoul(text, nullptr, 10) : 0;
+    if (max < 1 || max > 4095) return f->inquiry;
+    return (f->inquiry & ~0xfffu) | (uint32_t)max;
 }
 
 const Feature *FeatureAt(int slot) {
@@ -162,7 +174,7 @@ int ReadCommand(uint32_t r, uint32_t *q) {
         for (int i = 0; i < kFeatureCount; i++) *q |= 0x80000000u >> kFeatures[i].slot;
     } else if (r >= 0x500 && r < 0x580) {
         const Feature *f = FeatureAt((r - 0x500) / 4);
-        *q = f ? f->inquiry : 0;
+        *q = f ? InquiryOf(f) : 0;
     } else if (r == 0x600) *q = regs.frameRate;
     else if (r == 0x604) *q = regs.videoMode;
     else if (r == 0x608) *q = regs.videoFormat;
@@ -183,7 +195,7 @@ void WriteFeature(const Feature *f, uint32_t q) {
         if (!(q & kOnOff)) reg &= ~kOnOff;
         return;
     }
-    uint32_t min = (f->inquiry >> 12) & 0xfff, max = f->inquiry & 0xfff;
+    uint32_t min = (f->inquiry >> 12) & 0xfff, max = InquiryOf(f) & 0xfff;
     // A mode the feature cannot take is ignored, as cameras do.
     bool wantAuto = (q & kAuto) != 0;
     bool isAuto = wantAuto ? (f->inquiry & kAutoInq) != 0 : (f->inquiry & kManualInq) == 0;

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -64,7 +65,14 @@ struct Dc1394Backend : IidcBackend {
     dc1394_t *bus = nullptr;
     dc1394camera_list_t *list = nullptr;
     dc1394camera_t *camera = nullptr;
-    dc1394video_frame_t *frame = nullptr;  // held until the next CaptureImage
+    // The last good frame, copied out of the ring: a ring buffer kept in
+    // hand would come round again as the ring turns, and libdc1394 would
+    // hand it out a second time while it is still ours.
+    std::vector<unsigned char> held;
+    bool haveFrame = false;
+    uint32_t heldWidth = 0, heldHeight = 0, heldDepth = 0;
+    dc1394color_coding_t heldCoding = DC1394_COLOR_CODING_MONO8;
+    long long heldStamp = 0;
     bool capturing = false;
     bool gone = false;   // the camera stopped answering: no call goes to it again
     int index = 0;
@@ -83,8 +91,7 @@ struct Dc1394Backend : IidcBackend {
     // Stopping transmission and capture hands the isochronous channel and
     // bandwidth back to the bus; without that the next run cannot start.
     void Release() {
-        if (frame && !gone) dc1394_capture_enqueue(camera, frame);
-        frame = nullptr;
+        haveFrame = false;
         if (camera && capturing) {
             if (!gone) dc1394_video_set_transmission(camera, DC1394_OFF);
             dc1394_capture_stop(camera);
@@ -222,10 +229,10 @@ struct Dc1394Backend : IidcBackend {
         return dc1394_video_get_transmission(camera, &on) == DC1394_SUCCESS;
     }
 
-    // The oldest good frame, if one comes within timeoutMs. Damaged frames
-    // (short, or failed transfers) go straight back to the ring. The frame
-    // held so far goes back only once a new one is in hand, so a grab that
-    // gets nothing leaves the last frame readable.
+    // The oldest good frame, if one comes within timeoutMs. Every frame goes
+    // back to the ring at once, a good one after it is copied out; damaged
+    // ones (short, or failed transfers) are not looked at. A grab that gets
+    // nothing leaves the last frame readable.
     int Dequeue(int timeoutMs) {
         if (gone) return CAM_GONE;
         long long deadline = MonotonicMs() + timeoutMs;
@@ -244,8 +251,8 @@ struct Dc1394Backend : IidcBackend {
                 // A ring that can no longer be refilled fails every dequeue.
                 if (err != DC1394_SUCCESS && !Answers()) gone = true;
                 if (gone) return CAM_GONE;
-                if (err != DC1394_SUCCESS) return damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
-                continue;
+                // Readable yet nothing to take: never spin on it.
+                return damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
             }
             if (err != DC1394_SUCCESS || dc1394_capture_is_frame_corrupt(camera, next)) {
                 // A transfer that failed outright, or a frame cut short.
@@ -256,10 +263,10 @@ struct Dc1394Backend : IidcBackend {
                 damaged = true;
                 continue;
             }
-            // Handing the old frame back can fail only when the camera went
-            // away; the new one is still good.
-            if (frame && dc1394_capture_enqueue(camera, frame) != DC1394_SUCCESS) gone = true;
-            frame = next;
+            Keep(next);
+            // Handing the frame back can fail only when the camera went
+            // away; the copy is still good.
+            if (dc1394_capture_enqueue(camera, next) != DC1394_SUCCESS) gone = true;
             return 0;
         }
     }
@@ -280,7 +287,17 @@ struct Dc1394Backend : IidcBackend {
         return r == CAM_GONE ? r : PollImage(timeoutMs);
     }
 
-    long long FrameTimestamp() override { return frame ? (long long)frame->timestamp : 0; }
+    void Keep(const dc1394video_frame_t *f) {
+        held.assign(f->image, f->image + f->image_bytes);
+        heldWidth = f->size[0];
+        heldHeight = f->size[1];
+        heldCoding = f->color_coding;
+        heldDepth = f->data_depth;
+        heldStamp = (long long)f->timestamp;
+        haveFrame = true;
+    }
+
+    long long FrameTimestamp() override { return haveFrame ? heldStamp : 0; }
 
     // libdc1394 stamps frames with the system's wall clock, in microseconds.
     long long ClockMicroseconds() override {
@@ -292,9 +309,8 @@ struct Dc1394Backend : IidcBackend {
     void GetRGB(unsigned char *rgb) override {
         if (!rgb || !capturing) return;
         size_t bytes = (size_t)width * height * 3;
-        if (!frame || frame->size[0] != width || frame->size[1] != height ||
-            FrameToRgb8(frame->image, rgb, width, height, frame->color_coding,
-                        frame->data_depth) != 0)
+        if (!haveFrame || heldWidth != width || heldHeight != height ||
+            FrameToRgb8(held.data(), rgb, width, height, heldCoding, heldDepth) != 0)
             std::memset(rgb, 0, bytes);
     }
 };

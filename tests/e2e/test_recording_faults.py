@@ -4,7 +4,9 @@ recording under AddressSanitizer and LeakSanitizer."""
 import glob
 import os
 import shutil
+import signal
 import subprocess
+import time
 import unittest
 
 import harness
@@ -40,6 +42,80 @@ class FullDisk(unittest.TestCase):
         app.wait_for("Processing 2 activated. \n")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
+
+
+def files_in(folder):
+    """Every name in a folder, hidden ones included, with its bytes."""
+    found = {}
+    for name in os.listdir(folder):
+        with open(os.path.join(folder, name), "rb") as f:
+            found[name] = f.read()
+    return found
+
+
+class PreviousRecordingKept(unittest.TestCase):
+    """A recording that fails on the way costs nothing of the one before."""
+
+    def test_a_disk_that_fills_during_the_second_recording_keeps_the_first(self):
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root for a private tmpfs mount")
+        cwd = harness.workdir(self)
+        pattern = os.path.join(cwd, "telapeq.ppm")
+        write_quadrant_pattern(pattern)
+        small = os.path.join(cwd, "small")
+        os.mkdir(small)
+        # 20 MiB hold one 13.8 MB video, not a second one beside it.
+        mount = ('mount -t tmpfs -o size=20m lumicor-small "$1" && cd "$1" '
+                 '&& cp "$2" . && exec "$3"')
+        app = Lumicor(cwd, wrap=["unshare", "-m", "--propagation", "private",
+                                 "sh", "-c", mount, "sh", small, pattern])
+        self.addCleanup(app.stop)
+        folder = "/proc/%d/root%s" % (app.proc.pid, small)
+        app.window()
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=120)
+        first = files_in(folder)
+        self.assertEqual(sorted(first), ["input-timing.txt", "input.avi", "telapeq.ppm"])
+        app.keys("v")
+        out = app.wait_for("Error writing video file.\n", timeout=120)
+        self.assertRegex(out[len(BANNER):], "^" + RECORDING.pattern + CAPTURED + EXPORTED
+                         + r"Error writing video file\.\n$")
+        self.assertEqual(files_in(folder), first)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+    def test_a_process_killed_mid_export_leaves_the_previous_recording(self):
+        if not shutil.which("strace"):
+            self.skipTest("needs strace to slow the writes down")
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        app = Lumicor(cwd)
+        self.addCleanup(app.stop)
+        app.window()
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=120)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+        first = files_in(cwd)
+        self.assertEqual(sorted(first), ["input-timing.txt", "input.avi", "telapeq.ppm"])
+
+        # Every write takes 0.1 s, so the 60 frames take some 6 s to export
+        # and the kill lands in the middle of them.
+        slow = ["strace", "-f", "--seccomp-bpf", "-o", "/dev/null", "-e", "trace=write",
+                "-e", "inject=write:delay_enter=100000"]
+        app = Lumicor(cwd, wrap=slow)
+        self.addCleanup(app.stop)
+        app.window()
+        app.keys("v")
+        app.wait_for("gravando imagens de entrada ...\n", timeout=120)
+        time.sleep(1.5)
+        self.assertNotIn("imagens gravadas", app.out)
+        children = subprocess.run(["pgrep", "-P", str(app.proc.pid)], capture_output=True,
+                                  text=True).stdout.split()
+        self.assertEqual(len(children), 1, children)
+        os.kill(int(children[0]), signal.SIGKILL)
+        app.wait_exit(timeout=30)
+        self.assertEqual(files_in(cwd), first)
 
 
 class Memory(unittest.TestCase):

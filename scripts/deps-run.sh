@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs, with apt-get, the Debian packages that building and running
+# Lumicor need, and any named as arguments; only those that are missing.
+# scripts/run.sh needs these alone; scripts/deps.sh adds the test tools.
+set -eu
+
+PACKAGES="
+build-essential cmake pkg-config
+freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
+libdc1394-dev libx11-dev libxext-dev libxdamage-dev libxres-dev libusb-1.0-0-dev
+libaravis-dev
+zlib1g-dev
+xvfb xauth xdotool x11-utils
+"
+
+missing=""
+for p in $PACKAGES "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed"; then
+        missing="$missing $p"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing with apt-get:$missing"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+$SUDO apt-get update -qq
+# -q keeps a line per package fetched, unpacked and set up: a fresh machine
+# takes minutes here, and the lines show it is getting on.
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
