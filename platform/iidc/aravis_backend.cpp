@@ -107,6 +107,9 @@ struct AravisBackend : IidcBackend {
             Ok(e);
         }
         capturing = false;
+        if (camera && lostHandler)
+            g_signal_handler_disconnect(arv_camera_get_device(camera), lostHandler);
+        lostHandler = 0;
         // A camera that is gone would hold the teardown for seconds of
         // unanswered register writes (stopping its stream channel, leaving
         // control); the process is ending or starting over, so leave its
@@ -116,7 +119,6 @@ struct AravisBackend : IidcBackend {
             held = nullptr;
             camera = nullptr;
             fake = nullptr;
-            lostHandler = 0;
             return;
         }
         // The stream's thread ends with the stream; only then may the fill
@@ -127,9 +129,6 @@ struct AravisBackend : IidcBackend {
         held = nullptr;
         if (fill) ArvFakeFillStop(fake, fill);
         fill = nullptr;
-        if (camera && lostHandler)
-            g_signal_handler_disconnect(arv_camera_get_device(camera), lostHandler);
-        lostHandler = 0;
         if (camera) g_object_unref(camera);
         camera = nullptr;
         fake = nullptr;

@@ -50,7 +50,7 @@ class InProcessFake(SyncedRecording, unittest.TestCase):
         self.assertNotEqual(first, second)
         self.assertEqual(app.out, BANNER)
         app.keys("Escape")
-        self.assertEqual(app.wait_exit(), 1)
+        self.assertEqual(app.wait_exit(), 1, app.err)
         self.assertEqual(app.out, BANNER + TERMINATING)
         self.assertEqual(app.err, "")
 
