@@ -51,5 +51,3 @@ int GrabFrame(int timeoutMs)
 }
 
 int CameraFailing(void) { return State != kDelivering; }
-int CameraGone(void) { return State == kGone; }
-void CameraHealthReset(void) { State = kDelivering; }

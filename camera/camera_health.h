@@ -12,12 +12,8 @@ int GrabNewestFrame(void);
 int GrabFrame(int timeoutMs);
 
 // 1 while the camera is not delivering: since a grab that waited its bound
-// got nothing good, until one gets a frame again; for ever once it is gone.
+// got nothing good, until one gets a frame again; for ever once it is gone
+// (and then nothing is asked of it any more).
 int CameraFailing(void);
-// 1 once the camera has gone away; nothing is asked of it any more.
-int CameraGone(void);
-
-// Back to a healthy camera, with nothing said (for tests).
-void CameraHealthReset(void);
 
 #endif

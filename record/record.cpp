@@ -43,7 +43,8 @@ void RecordSequence(void)
     printf("imagens capturadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
 
     // Frames the camera never gave would be stored as copies of some other
-    // frame: a video that looks whole and is not. Keep the last good one.
+    // frame: a video that looks whole and is not. The previous recording
+    // stays as it was.
     if (missing > 0) {
         printf("Error: the camera delivered %d of the %d frames; no video file written.\n",
                BURST_FRAMES - missing, BURST_FRAMES);
