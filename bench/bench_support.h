@@ -18,8 +18,9 @@
 static inline void RequireCameraEnvironment(char **argv, const char *unpaced)
 {
     const char *camera = getenv("LUMICOR_CAMERA");
-    // An IIDC camera (the emulated one, for the benchmarks) is taken as it is.
-    if (camera && strcmp(camera, "iidc") == 0)
+    // An IIDC or Aravis camera (the emulated one, Aravis's fake, for the
+    // benchmarks) is taken as it is.
+    if (camera && (strcmp(camera, "iidc") == 0 || strncmp(camera, "aravis", 6) == 0))
         return;
     const char *now = getenv("LUMICOR_SIM_UNPACED");
     if (camera && strcmp(camera, "sim") == 0 && ((now == NULL) == (unpaced == NULL)))

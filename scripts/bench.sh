@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds and runs the benchmarks, under a private Xvfb when there is no
 # display. Extra arguments go to every benchmark binary. The recording's
-# capture phase runs on the sim camera and on the emulated USB IIDC camera,
-# each at the camera model's defaults and on a slow, jittery rig.
+# capture phase runs on the sim camera, on the emulated USB IIDC camera and
+# on Aravis's in-process fake, each at the camera model's defaults and on a
+# slow, jittery rig. The last two run side by side in a network namespace
+# with only loopback up, where Aravis's discovery cannot leave the machine.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -11,6 +13,7 @@ cmake --build build --target live_view_bench record_bench ppm_reader_bench iidc-
 for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "build/bench/$b" "$@"
 done
+in_netns="unshare -n tests/e2e/in_netns.sh"
 stressed="LUMICOR_SIM_DISPLAY_LATENCY_MS=50 LUMICOR_SIM_EXPOSURE_MS=25 LUMICOR_SIM_JITTER_MS=3"
 for rig in defaults stressed; do
     settings=""
@@ -19,5 +22,8 @@ for rig in defaults stressed; do
     env $settings LUMICOR_CAMERA=sim scripts/with-display.sh build/bench/record_bench "$@"
     echo "== capture on the emulated USB IIDC camera, $rig"
     env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
-        scripts/with-display.sh build/bench/record_bench --benchmark_filter=Capture "$@"
+        scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
+    echo "== capture on Aravis's fake camera (Fake_1), $rig"
+    env $settings LUMICOR_CAMERA=aravis:Fake_1 \
+        scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
 done

@@ -8,6 +8,7 @@ PACKAGES="
 build-essential cmake pkg-config
 freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
 libdc1394-dev libx11-dev libxext-dev libxdamage-dev libxres-dev libusb-1.0-0-dev
+libaravis-dev
 zlib1g-dev
 xvfb xauth xdotool x11-utils
 "

@@ -6,6 +6,7 @@ set -eu
 
 TEST_PACKAGES="
 imagemagick ffmpeg python3
+aravis-tools-cli aravis-tools iproute2
 googletest libgtest-dev libgmock-dev libbenchmark-dev
 clang libclang-rt-14-dev valgrind strace
 "

@@ -19,6 +19,10 @@ static IidcBackend *ChooseBackend() {
         bool paced = !(unpaced && std::strcmp(unpaced, "1") == 0);
         return NewSimBackend(paced);
     }
+    if (std::strcmp(which, "aravis") == 0)
+        return NewAravisBackend(nullptr);
+    if (std::strncmp(which, "aravis:", 7) == 0 && which[7])
+        return NewAravisBackend(which + 7);
     return NewAbsentBackend(which);
 }
 

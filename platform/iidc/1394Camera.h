@@ -1,6 +1,6 @@
 // The IIDC camera driver layer: one camera on an IEEE 1394 bus, and one of
 // its adjustable features. The program sees only these two classes; which
-// backend drives them (libdc1394 or the simulated camera) is chosen once,
+// backend drives them (libdc1394, the simulated camera or Aravis) is chosen once,
 // when the camera object is built, from LUMICOR_CAMERA.
 #ifndef LUMICOR_1394CAMERA_H
 #define LUMICOR_1394CAMERA_H

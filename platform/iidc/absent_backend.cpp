@@ -16,7 +16,7 @@ struct AbsentBackend : IidcBackend {
         if (!told) {
             std::fprintf(stderr,
                          "lumicor: LUMICOR_CAMERA=\"%s\" names no camera backend "
-                         "(use \"iidc\" or \"sim\")\n",
+                         "(use \"iidc\", \"sim\", \"aravis\" or \"aravis:ID\")\n",
                          badValue.c_str());
             told = true;
         }

@@ -40,6 +40,9 @@ struct IidcBackend {
 
 IidcBackend *NewDc1394Backend();
 IidcBackend *NewSimBackend(bool paced);
+// A GenICam camera through Aravis: the one named by its Aravis id or
+// address ("Fake_1", "127.0.0.1"), or the first one found when null.
+IidcBackend *NewAravisBackend(const char *cameraId);
 // Stands in when LUMICOR_CAMERA names no backend: never finds a camera, and
 // its first CheckLink names the bad value on stderr.
 IidcBackend *NewAbsentBackend(const char *badValue = nullptr);

@@ -2,6 +2,7 @@
 would: keys through xdotool (XTEST), the window through xwininfo and
 ImageMagick's import, the video through ffprobe and ffmpeg."""
 
+import glob
 import os
 import re
 import shutil
@@ -199,3 +200,21 @@ def decode_frames(path, width, height):
 
 def near(a, b, tolerance=40):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+
+
+def sanitizer_env():
+    """The environment a sanitizer build of the program runs in for a test:
+    leaks checked at exit against lsan.supp, any runtime error fatal."""
+    supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+    # Mesa unloads its driver at exit, before the leak check, which would
+    # leave the driver's own allocations without a name to match in the
+    # suppressions; preloading it keeps it mapped to the end.
+    preload = [subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True,
+                              text=True).stdout.strip()]
+    preload += glob.glob("/usr/lib/*/dri/swrast_dri.so")
+    return {
+        "LD_PRELOAD": " ".join(preload),
+        "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
+        "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % supp,
+        "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
+    }

@@ -59,7 +59,9 @@ def read_timing(path):
 
 
 class SyncedRecording:
-    """Mixed into a test case that says how to start the program on its camera."""
+    """Mixed into a test case that says how to start the program on its camera
+    (and, in `wrap`, what to start it under)."""
+    wrap = ()
 
     def run_program(self, settings):
         cwd = harness.workdir(self)
@@ -67,7 +69,7 @@ class SyncedRecording:
         env = dict(self.camera_env())
         for name in MODEL_SETTINGS:
             env[name] = settings.get(name, "")
-        app = Lumicor(cwd, camera=self.camera, env=env)
+        app = Lumicor(cwd, camera=self.camera, env=env, wrap=self.wrap)
         self.addCleanup(app.stop)
         app.window()
         return cwd, app

@@ -69,7 +69,7 @@ TEST(BackendChoice, LibDc1394WithoutHardwareFindsNoCameraQuietly) {
 }
 
 TEST(BackendChoice, ConstructionAloneTouchesNothing) {
-    const char *values[] = {nullptr, "sim", "no-such-camera"};
+    const char *values[] = {nullptr, "sim", "aravis", "aravis:Fake_1", "no-such-camera"};
     for (const char *value : values) {
         SetCameraVariable(value);
         FdCapture out(1), err(2);
@@ -80,7 +80,7 @@ TEST(BackendChoice, ConstructionAloneTouchesNothing) {
 }
 
 TEST(BackendChoice, UnknownValueFindsNoCameraAndNamesItOnStderr) {
-    const char *values[] = {"webcam", "SIM", "iidc "};
+    const char *values[] = {"webcam", "SIM", "iidc ", "aravis:", "Aravis"};
     for (const char *value : values) {
         SCOPED_TRACE(value);
         SetCameraVariable(value);

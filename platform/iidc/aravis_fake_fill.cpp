@@ -1,0 +1,88 @@
+// The fake's stream thread sleeps to its own frame clock, then asks its fill
+// callback for the frame. The camera model keeps a clock of its own (with
+// jitter), so the callback waits for the model's next frame to be delivered
+// and stamps the buffer with that delivery, on the clock the backend reads
+// stamps from. The fake sets no received size for a filled buffer; the
+// backend knows the frame's size from its width, height and layout.
+#include "platform/iidc/aravis_fake_fill.h"
+
+#include "platform/camera_model/camera_model.h"
+
+#include <time.h>
+
+#include <cmath>
+#include <vector>
+
+struct ArvFakeFill {
+    CameraModel *model;
+    int width, height;
+    ArvPixels layout;
+    size_t bufferBytes;
+    int64_t next;  // the model frame the next buffer gets; -1 before the first
+    std::vector<unsigned char> rgb;
+};
+
+static void SleepUntil(int64_t monoNs)
+{
+    timespec t;
+    t.tv_sec = (time_t)(monoNs / 1000000000);
+    t.tv_nsec = (long)(monoNs % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+    }
+}
+
+static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32, ArvPixelFormat)
+{
+    ArvFakeFill *f = (ArvFakeFill *)data;
+    gint x, y, w, h;
+    arv_buffer_get_image_region(buffer, &x, &y, &w, &h);
+    size_t size;
+    unsigned char *dst = (unsigned char *)arv_buffer_get_data(buffer, &size);
+    // A buffer of another size would be overrun; it keeps what it had.
+    if (!dst || w != f->width || h != f->height ||
+        ArvPixelsFrameBytes(f->layout, w, h) > f->bufferBytes)
+        return;
+    const CameraModelSettings *s = CameraModelGetSettings(f->model);
+    int64_t now = CameraModelNowNs();
+    int64_t k = f->next;
+    // The fake woke up late, or this is the first frame: a frame long
+    // delivered would carry a stale stamp, so take the next one to come.
+    if (k < 0 || CameraModelDeliveryNs(f->model, k) < now - (int64_t)(s->periodMs * 5e5))
+        k = CameraModelFrameAt(f->model, now);
+    int64_t delivered = CameraModelDeliveryNs(f->model, k);
+    SleepUntil(delivered);
+    CameraModelRender(f->model, k, f->rgb.data());
+    ArvPixelsFromRgb(f->layout, f->rgb.data(), dst, w, h);
+    arv_buffer_set_timestamp(buffer, (guint64)delivered);
+    arv_buffer_set_system_timestamp(buffer,
+                                    (guint64)CameraModelRealtimeUs(delivered) * 1000);
+    f->next = k + 1;
+}
+
+ArvFakeFill *ArvFakeFillStart(ArvFakeCamera *fake, int width, int height, ArvPixels layout,
+                              double framesPerSecond, double exposureUs, size_t bufferBytes)
+{
+    ArvFakeFill *f = new ArvFakeFill;
+    f->width = width;
+    f->height = height;
+    f->layout = layout;
+    f->bufferBytes = bufferBytes;
+    f->next = -1;
+    f->rgb.assign((size_t)width * height * 3, 0);
+    CameraModelSettings s;
+    // The model counts exposure in shutter steps of 20 us.
+    unsigned shutter = (unsigned)std::lround(exposureUs / 20.0);
+    CameraModelSettingsInit(&s, width, height, framesPerSecond, shutter ? shutter : 1);
+    f->model = CameraModelNew(&s);
+    arv_fake_camera_set_fill_pattern(fake, FillFromModel, f);
+    return f;
+}
+
+void ArvFakeFillStop(ArvFakeCamera *fake, ArvFakeFill *fill)
+{
+    if (!fill)
+        return;
+    arv_fake_camera_set_fill_pattern(fake, nullptr, nullptr);
+    CameraModelFree(fill->model);
+    delete fill;
+}

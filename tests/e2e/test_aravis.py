@@ -1,0 +1,238 @@
+"""The Aravis backend end to end: the real program on Aravis's in-process
+fake camera, which looks at the program's window through the camera model,
+and on Aravis's fake GigE camera (arv-fake-gv-camera-0.8) over loopback.
+
+Aravis finds cameras by broadcasting on every interface, so every run here
+is in a network namespace of its own with only loopback up (unshare -n, as
+root; in_netns.sh), and the GigE camera is opened by the address 127.0.0.1."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+import harness
+from harness import BANNER, RECORDING, Lumicor
+from test_recording import write_quadrant_pattern
+from test_sync import SyncedRecording
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+IN_NETNS = ("unshare", "-n", os.path.join(HERE, "in_netns.sh"))
+ASAN_BINARY = os.environ.get("LUMICOR_ASAN_BINARY", "")
+STALLED = "The camera stopped sending frames.\n"
+GONE = "The camera was disconnected.\n"
+TERMINATING = "\nTerminating...\n"
+
+
+def live_region(shot):
+    """The camera's picture: the window's lower-left 320 x 240."""
+    w, h, raw = shot
+    return b"".join(raw[(y * w) * 3:(y * w + 320) * 3] for y in range(h - 240, h))
+
+
+class InProcessFake(SyncedRecording, unittest.TestCase):
+    """Aravis's in-process fake (Fake_1), its frames filled from the camera
+    model. The synchronised recordings of test_sync run on it as well."""
+    camera = "aravis:Fake_1"
+    wrap = IN_NETNS
+
+    def camera_env(self):
+        return {}
+
+    def test_live_view_runs_and_esc_ends_with_status_1(self):
+        _, app = self.run_program({})
+        time.sleep(0.5)
+        first = live_region(harness.screenshot(app.wid))
+        time.sleep(1)
+        second = live_region(harness.screenshot(app.wid))
+        # The model's mark moves from frame to frame: frames keep coming.
+        self.assertNotEqual(first, second)
+        self.assertEqual(app.out, BANNER)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1, app.err)
+        self.assertEqual(app.out, BANNER + TERMINATING)
+        self.assertEqual(app.err, "")
+
+    def test_sanitizer_build_records_and_exits_clean(self):
+        if not ASAN_BINARY:
+            self.skipTest("LUMICOR_ASAN_BINARY names no sanitizer build")
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        app = Lumicor(cwd, binary=ASAN_BINARY, camera=self.camera, wrap=IN_NETNS,
+                      env=harness.sanitizer_env())
+        self.addCleanup(app.stop)
+        app.window(timeout=60)
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=300)
+        app.keys("Escape")
+        status = app.wait_exit(timeout=120)
+        self.assertNotIn("Sanitizer", app.err)
+        self.assertNotIn("runtime error", app.err)
+        self.assertEqual(status, 1, app.err[-4000:])
+        self.assertRegex(app.out, "^" + BANNER + RECORDING.pattern + TERMINATING + "$")
+        self.assertEqual(len(harness.decode_frames(os.path.join(cwd, "input.avi"), 320, 240)), 60)
+
+
+# The fake GigE camera's picture: colour (x + y + n) % 255 of a blue, cyan,
+# yellow, red ramp, n moving on with every frame. Its 255 colours in order:
+def _ramp_colour(v):
+    v += 1
+    c = lambda a: max(0, min(255, a))
+    if v < 32:
+        return (0, 0, c(128 + 4 * v))
+    if v < 96:
+        return (0, c(4 * (v - 32)), 255)
+    if v < 160:
+        return (c(4 * (v - 96)), 255, c(256 - 4 * (v - 96)))
+    if v < 224:
+        return (255, c(256 - 4 * (v - 160)), 0)
+    return (c(256 - 4 * (v - 224)), 0, 0)
+
+
+_RAMP = b"".join(bytes(_ramp_colour(n % 255)) for n in range(255 + 320 + 240))
+
+
+def ramp_offset(frame):
+    """n for a frame that is the fake's picture exactly, every pixel in its
+    place (upright, not mirrored) and colour; None for any other frame, such
+    as one mixing two of the camera's frames or missing a packet's worth."""
+    w, h, raw = frame
+    row = w * 3
+    for n in range(255):
+        if raw[:row] == _RAMP[n * 3:n * 3 + row] and all(
+                raw[y * row:(y + 1) * row] == _RAMP[(y + n) * 3:(y + n) * 3 + row]
+                for y in range(1, h)):
+            return n
+    return None
+
+
+class RampCheck(unittest.TestCase):
+    """The picture check itself tells the fake's picture from a flipped,
+    recoloured or torn one."""
+
+    def test_only_the_exact_picture_passes(self):
+        w, h = 320, 240
+        good = b"".join(_RAMP[(y + 7) * 3:(y + 7 + w) * 3] for y in range(h))
+        rows = [good[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+        flipped = b"".join(reversed(rows))
+        bgr = bytearray(good)
+        bgr[0::3], bgr[2::3] = good[2::3], good[0::3]
+        torn = good[:100 * w * 3] + b"".join(
+            _RAMP[(y + 9) * 3:(y + 9 + w) * 3] for y in range(100, h))
+        cases = [("the picture", good, 7), ("upside down", flipped, None),
+                 ("red and blue swapped", bytes(bgr), None),
+                 ("two frames in one", torn, None)]
+        for label, raw, want in cases:
+            self.assertEqual(ramp_offset((w, h, raw)), want, label)
+
+
+class FakeGigECamera(unittest.TestCase):
+    """The program against arv-fake-gv-camera-0.8 -i 127.0.0.1."""
+    camera = "aravis:127.0.0.1"
+
+    def start(self, fake_args=""):
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        self.pidfile = os.path.join(cwd, "fake.pid")
+        self.fake_log = os.path.join(cwd, "fake.log")
+        # The fake's own account of its control and stream (all:2).
+        app = Lumicor(cwd, camera=self.camera, wrap=IN_NETNS,
+                      env={"LUMICOR_FAKE_GV_PIDFILE": self.pidfile,
+                           "LUMICOR_FAKE_GV_ARGS": "-d all:2 " + fake_args,
+                           "LUMICOR_FAKE_GV_LOG": self.fake_log})
+        self.addCleanup(app.stop)
+        app.window()
+        return cwd, app
+
+    def fake_pid(self):
+        with open(self.pidfile) as f:
+            return int(f.read())
+
+    def features(self, app, *names):
+        """The camera's features as Aravis's own tool reads them, from inside
+        the program's namespace while the program holds the camera."""
+        out = subprocess.run(
+            ["nsenter", "-t", str(app.proc.pid), "-n", "arv-tool-0.8", "-a", "127.0.0.1",
+             "control"] + list(names), capture_output=True, text=True, timeout=30,
+            check=True).stdout
+        return dict((k.strip(), v.split()[0]) for k, v in
+                    (line.split("=", 1) for line in out.splitlines() if "=" in line))
+
+    def record(self, app, cwd):
+        """One recording; its frames, each checked to be the fake's picture."""
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=180)
+        video = os.path.join(cwd, "input.avi")
+        probe = harness.ffprobe(video)
+        self.assertEqual((probe["width"], probe["height"], probe["nb_read_frames"]),
+                         ("320", "240", "60"))
+        frames = harness.decode_frames(video, 320, 240)
+        offsets = [ramp_offset(f) for f in frames]
+        self.assertEqual([k for k, n in enumerate(offsets) if n is None], [],
+                         "frames that are not the fake's picture, upright, in its colours")
+        # Frames of the running camera, not one frame again and again.
+        self.assertGreater(len(set(offsets)), 30)
+        return offsets
+
+    def test_opens_320_by_240_rgb8_at_30_fps_and_records_the_fakes_picture(self):
+        cwd, app = self.start()
+        f = self.features(app, "Width", "Height", "PixelFormat", "AcquisitionFrameRate",
+                          "AcquisitionMode", "TriggerMode", "ExposureTimeAbs")
+        self.assertEqual((f["Width"], f["Height"], f["PixelFormat"]), ("320", "240", "RGB8"))
+        self.assertAlmostEqual(float(f["AcquisitionFrameRate"]), 30.0, places=2)
+        self.assertEqual((f["AcquisitionMode"], f["TriggerMode"]), ("Continuous", "Off"))
+        # The program's shutter 500 at 20 us a step.
+        self.assertEqual(float(f["ExposureTimeAbs"]), 10000.0)
+        self.record(app, cwd)
+        self.assertRegex(app.out, "^" + BANNER + RECORDING.pattern + "$")
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+        self.assertEqual(app.out[-len(TERMINATING):], TERMINATING)
+        # On Esc the program stopped the stream, then gave up control.
+        with open(self.fake_log, encoding="utf-8", errors="replace") as log:
+            lines = log.read().splitlines()
+        started = max(i for i, l in enumerate(lines) if "Start stream" in l)
+        tail = lines[started:]
+        stopped = [i for i, l in enumerate(tail) if "Stop stream" in l]
+        released = [i for i, l in enumerate(tail) if "Controller releases" in l]
+        self.assertTrue(stopped and released, "the fake's log after its stream started: %r"
+                        % tail[-20:])
+        self.assertLess(stopped[0], released[0])
+
+    def test_frames_missing_packets_are_never_recorded(self):
+        # 2 packets in 1000 lost: about a quarter of the frames (165 packets
+        # each) arrive incomplete, and the fake resends nothing.
+        cwd, app = self.start("-r 2")
+        self.record(app, cwd)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+    def test_camera_killed_mid_run_is_said_once_and_the_window_stays_live(self):
+        _, app = self.start()
+        app.settle(1.5)
+        os.kill(self.fake_pid(), signal.SIGKILL)
+        app.wait_for(GONE, timeout=30)
+        # The window still answers keys at once.
+        app.keys("1")
+        app.wait_for("Processing 1 activated. \n", timeout=5)
+        out = app.settle(2.0)
+        self.assertRegex(out[len(BANNER):],
+                         "^(%s)?%sProcessing 1 activated\\. \n$" % (STALLED, GONE))
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(timeout=10), 1)
+        self.assertTrue(app.out.endswith(TERMINATING))
+
+    def test_no_camera_at_the_address_says_so_and_exits_1(self):
+        cwd = harness.workdir(self)
+        run = subprocess.run(list(IN_NETNS) + [harness.BINARY], cwd=cwd, capture_output=True,
+                             timeout=60, env=dict(os.environ, LUMICOR_CAMERA=self.camera))
+        self.assertEqual(run.stdout.decode("latin-1"), BANNER + "Erro ao detectar a camera.")
+        self.assertEqual(run.returncode, 1)
+        # One line from the backend saying what Aravis found.
+        self.assertEqual(run.stderr.decode("latin-1").count("\n"), 1, run.stderr)
+        self.assertIn(b"lumicor: aravis:", run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
