@@ -107,6 +107,20 @@ static Window FindOwnWindow(Display *dpy) {
 
 static int IgnoreXError(Display *, XErrorEvent *) { return 0; }
 
+// Xlib's default error handler ends the process, from whichever thread met
+// the error. The watcher's requests can fail at any moment: the window they
+// name may be destroyed between an event and the next request (at exit,
+// freeglut destroys its windows before the camera stops watching them). So
+// for as long as a watcher runs, errors on its connection are dropped and
+// others go on to the handler that was there before.
+static Display *g_watcherDisplay;
+static XErrorHandler g_beforeWatcher;
+
+static int WatcherXError(Display *dpy, XErrorEvent *ev) {
+    if (dpy == g_watcherDisplay) return 0;
+    return g_beforeWatcher ? g_beforeWatcher(dpy, ev) : 0;
+}
+
 // Stamps the window's present contents as changed now. Holds xlock.
 static void Snapshot(WindowWatcher *w) {
     int64_t changed = NowNs();
@@ -183,6 +197,11 @@ WindowWatcher *WindowWatcherStart(SceneHistory *history, const DisplayTiming *ti
         w->dpy = nullptr;
     }
     if (!w->dpy || pipe(w->wake) != 0) return w;
+    if (!g_watcherDisplay) {
+        g_watcherDisplay = w->dpy;
+        XErrorHandler before = XSetErrorHandler(WatcherXError);
+        g_beforeWatcher = before == WatcherXError ? nullptr : before;
+    }
     w->grab = WindowGrabNew(true);
     w->thread = std::thread(Run, w);
     return w;
@@ -199,6 +218,12 @@ void WindowWatcherStop(WindowWatcher *w) {
     if (w->wake[0] >= 0) close(w->wake[0]);
     if (w->wake[1] >= 0) close(w->wake[1]);
     WindowGrabFree(w->grab);
+    if (w->dpy && w->dpy == g_watcherDisplay) {
+        // Put back what was there, unless someone has changed it since.
+        XErrorHandler current = XSetErrorHandler(g_beforeWatcher);
+        if (current != WatcherXError) XSetErrorHandler(current);
+        g_watcherDisplay = nullptr;
+    }
     // The damage object and the segment go with the connection.
     if (w->dpy) XCloseDisplay(w->dpy);
     delete w;
