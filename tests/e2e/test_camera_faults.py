@@ -57,8 +57,8 @@ class CameraFaults(unittest.TestCase):
         app.keys("Escape")
         sent = time.monotonic()
         status = app.wait_exit(timeout=10)
+        self.assertEqual(status, 1, app.err[-4000:])
         self.assertLess(time.monotonic() - sent, 2.0)
-        self.assertEqual(status, 1)
         self.assertTrue(app.out.endswith(TERMINATING), app.out)
 
     def assert_not_spinning(self, app, seconds=2.0):

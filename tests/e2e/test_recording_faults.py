@@ -41,7 +41,7 @@ class FullDisk(unittest.TestCase):
         app.keys("2")
         app.wait_for("Processing 2 activated. \n")
         app.keys("Escape")
-        self.assertEqual(app.wait_exit(), 1)
+        self.assertEqual(app.wait_exit(), 1, app.err[-4000:])
 
 
 def files_in(folder):
@@ -82,7 +82,7 @@ class PreviousRecordingKept(unittest.TestCase):
                          + r"Error writing video file\.\n$")
         self.assertEqual(files_in(folder), first)
         app.keys("Escape")
-        self.assertEqual(app.wait_exit(), 1)
+        self.assertEqual(app.wait_exit(), 1, app.err[-4000:])
 
     def test_a_process_killed_mid_export_leaves_the_previous_recording(self):
         if not shutil.which("strace"):
@@ -95,7 +95,7 @@ class PreviousRecordingKept(unittest.TestCase):
         app.keys("v")
         app.wait_for("AVI file created.\n", timeout=120)
         app.keys("Escape")
-        self.assertEqual(app.wait_exit(), 1)
+        self.assertEqual(app.wait_exit(), 1, app.err[-4000:])
         first = files_in(cwd)
         self.assertEqual(sorted(first), ["input-timing.txt", "input.avi", "telapeq.ppm"])
 
