@@ -7,6 +7,7 @@ is in a network namespace of its own with only loopback up (unshare -n, as
 root; in_netns.sh), and the GigE camera is opened by the address 127.0.0.1."""
 
 import os
+import re
 import signal
 import subprocess
 import time
@@ -21,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 IN_NETNS = ("unshare", "-n", os.path.join(HERE, "in_netns.sh"))
 ASAN_BINARY = os.environ.get("LUMICOR_ASAN_BINARY", "")
 STALLED = "The camera stopped sending frames.\n"
+DAMAGED = "The camera is sending damaged frames.\n"
 GONE = "The camera was disconnected.\n"
 TERMINATING = "\nTerminating...\n"
 
@@ -217,8 +219,12 @@ class FakeGigECamera(unittest.TestCase):
         app.keys("1")
         app.wait_for("Processing 1 activated. \n", timeout=5)
         out = app.settle(2.0)
+        # The frame in flight when the camera died may arrive cut short, and
+        # frames stop before the control channel is declared lost: each
+        # state is said once, in that order, the loss last.
         self.assertRegex(out[len(BANNER):],
-                         "^(%s)?%sProcessing 1 activated\\. \n$" % (STALLED, GONE))
+                         "^(%s)?(%s)?%sProcessing 1 activated\\. \n$"
+                         % (re.escape(DAMAGED), re.escape(STALLED), re.escape(GONE)))
         app.keys("Escape")
         self.assertEqual(app.wait_exit(timeout=10), 1)
         self.assertTrue(app.out.endswith(TERMINATING))
