@@ -3,10 +3,8 @@ libdc1394) when the camera misbehaves: it stalls, is unplugged, sends
 damaged frames, comes up waiting for a trigger, or cannot start capturing.
 The faults come from the emulator's LUMICOR_SIM_FAULT."""
 
-import glob
 import os
 import re
-import subprocess
 import time
 import unittest
 
@@ -176,16 +174,7 @@ class CameraFaultsUnderSanitizers(unittest.TestCase):
     def test_faults_leave_no_memory_error_or_leak(self):
         if not ASAN_BINARY:
             self.skipTest("LUMICOR_ASAN_BINARY names no sanitizer build")
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-        preload = [subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True,
-                                  text=True).stdout.strip()]
-        preload += glob.glob("/usr/lib/*/dri/swrast_dri.so")
-        env = {
-            "LD_PRELOAD": " ".join(preload),
-            "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
-            "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % supp,
-            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
-        }
+        env = harness.sanitizer_env()
         for fault, said in [("unplug:1.5", GONE), ("corrupt:1.5", DAMAGED),
                             ("stall:1.5", STALLED), ("nostart", None)]:
             with self.subTest(fault=fault):

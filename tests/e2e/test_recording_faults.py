@@ -1,7 +1,6 @@
 """Recordings that meet a full disk, many recordings in one process, and a
 recording under AddressSanitizer and LeakSanitizer."""
 
-import glob
 import os
 import shutil
 import signal
@@ -16,28 +15,35 @@ from test_recording import write_quadrant_pattern
 ASAN_BINARY = os.environ.get("LUMICOR_ASAN_BINARY", "")
 
 
+def on_small_disk(test, size):
+    """The program started in a tmpfs of `size` of its own (a private mount
+    namespace), with a quadrant pattern copied in; returns the app and the
+    folder as this process sees it."""
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        test.skipTest("needs root for a private tmpfs mount")
+    cwd = harness.workdir(test)
+    pattern = os.path.join(cwd, "telapeq.ppm")
+    write_quadrant_pattern(pattern)
+    small = os.path.join(cwd, "small")
+    os.mkdir(small)
+    mount = ('mount -t tmpfs -o size=%s lumicor-small "$1" && cd "$1" '
+             '&& cp "$2" . && exec "$3"' % size)
+    app = Lumicor(cwd, wrap=["unshare", "-m", "--propagation", "private",
+                             "sh", "-c", mount, "sh", small, pattern])
+    test.addCleanup(app.stop)
+    return app, "/proc/%d/root%s" % (app.proc.pid, small)
+
+
 class FullDisk(unittest.TestCase):
     def test_a_disk_that_fills_gives_an_error_and_no_partial_file(self):
-        if os.geteuid() != 0 or not shutil.which("unshare"):
-            self.skipTest("needs root for a private tmpfs mount")
-        cwd = harness.workdir(self)
-        pattern = os.path.join(cwd, "telapeq.ppm")
-        write_quadrant_pattern(pattern)
-        small = os.path.join(cwd, "small")
-        os.mkdir(small)
         # 4 MiB hold the pattern and a few frames, not the 13.8 MB video.
-        mount = ('mount -t tmpfs -o size=4m lumicor-small "$1" && cd "$1" '
-                 '&& cp "$2" . && exec "$3"')
-        app = Lumicor(cwd, wrap=["unshare", "-m", "--propagation", "private",
-                                 "sh", "-c", mount, "sh", small, pattern])
-        self.addCleanup(app.stop)
+        app, folder = on_small_disk(self, "4m")
         app.window()
         app.keys("v")
         out = app.wait_for("Error writing video file.\n", timeout=120)
         self.assertRegex(out[len(BANNER):],
                          "^" + CAPTURED + EXPORTED + r"Error writing video file\.\n$")
-        seen = os.listdir("/proc/%d/root%s" % (app.proc.pid, small))
-        self.assertEqual(sorted(seen), ["telapeq.ppm"])
+        self.assertEqual(sorted(os.listdir(folder)), ["telapeq.ppm"])
         app.keys("2")
         app.wait_for("Processing 2 activated. \n")
         app.keys("Escape")
@@ -57,20 +63,8 @@ class PreviousRecordingKept(unittest.TestCase):
     """A recording that fails on the way costs nothing of the one before."""
 
     def test_a_disk_that_fills_during_the_second_recording_keeps_the_first(self):
-        if os.geteuid() != 0 or not shutil.which("unshare"):
-            self.skipTest("needs root for a private tmpfs mount")
-        cwd = harness.workdir(self)
-        pattern = os.path.join(cwd, "telapeq.ppm")
-        write_quadrant_pattern(pattern)
-        small = os.path.join(cwd, "small")
-        os.mkdir(small)
         # 20 MiB hold one 13.8 MB video, not a second one beside it.
-        mount = ('mount -t tmpfs -o size=20m lumicor-small "$1" && cd "$1" '
-                 '&& cp "$2" . && exec "$3"')
-        app = Lumicor(cwd, wrap=["unshare", "-m", "--propagation", "private",
-                                 "sh", "-c", mount, "sh", small, pattern])
-        self.addCleanup(app.stop)
-        folder = "/proc/%d/root%s" % (app.proc.pid, small)
+        app, folder = on_small_disk(self, "20m")
         app.window()
         app.keys("v")
         app.wait_for("AVI file created.\n", timeout=120)
@@ -145,19 +139,7 @@ class Sanitizers(unittest.TestCase):
             self.skipTest("LUMICOR_ASAN_BINARY names no sanitizer build")
         cwd = harness.workdir(self)
         write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
-        supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
-        # Mesa unloads its driver at exit, before the leak check, which
-        # would leave the driver's own allocations without a name to match
-        # in the suppressions; preloading it keeps it mapped to the end.
-        preload = [subprocess.run(["gcc", "-print-file-name=libasan.so"], capture_output=True,
-                                  text=True).stdout.strip()]
-        preload += [p for p in glob.glob("/usr/lib/*/dri/swrast_dri.so")]
-        app = Lumicor(cwd, binary=ASAN_BINARY, env={
-            "LD_PRELOAD": " ".join(preload),
-            "ASAN_OPTIONS": "detect_leaks=1:abort_on_error=0",
-            "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % supp,
-            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
-        })
+        app = Lumicor(cwd, binary=ASAN_BINARY, env=harness.sanitizer_env())
         self.addCleanup(app.stop)
         app.window(timeout=60)
         app.keys("v")
