@@ -5,7 +5,6 @@
 #endif
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -94,15 +93,9 @@ int StagedFileCommit(StagedFile *f)
     if (f->fd < 0)
         return 0;
     int ok = fsync(f->fd) == 0;
-    // From here to the rename a polite kill would leave the temporary name
-    // behind; hold such signals off for those few calls.
-    sigset_t hold, old;
-    sigemptyset(&hold);
-    sigaddset(&hold, SIGINT);
-    sigaddset(&hold, SIGTERM);
-    sigaddset(&hold, SIGHUP);
-    sigaddset(&hold, SIGQUIT);
-    sigprocmask(SIG_BLOCK, &hold, &old);
+    // A nameless file needs a name before it can be renamed over the old
+    // one, and link() will not replace a file. Only between these two calls
+    // could a killed process leave a name behind.
     if (ok && !f->named) {
         char folder[STAGED_PATH_MAX];
         const char *base;
@@ -122,7 +115,6 @@ int StagedFileCommit(StagedFile *f)
     if (ok)
         f->named = 0;  // the temporary name is the target's now
     StagedFileDiscard(f);
-    sigprocmask(SIG_SETMASK, &old, NULL);
     return ok;
 }
 
