@@ -29,6 +29,16 @@ size_t ArvPixelsFrameBytes(ArvPixels layout, int width, int height)
     }
 }
 
+// BGR8 to RGB and back: the same swap of the first and last sample.
+static void SwapRedBlue(const unsigned char *src, unsigned char *dst, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; i++) {
+        dst[3 * i] = src[3 * i + 2];
+        dst[3 * i + 1] = src[3 * i + 1];
+        dst[3 * i + 2] = src[3 * i];
+    }
+}
+
 static void BayerToRgb(int rx, int ry, const unsigned char *src, unsigned char *rgb, int width,
                        int height)
 {
@@ -60,11 +70,7 @@ int ArvPixelsToRgb(ArvPixels layout, const unsigned char *src, unsigned char *rg
         memcpy(rgb, src, pixels * 3);
         return 0;
     case ARV_PIXELS_BGR8:
-        for (size_t i = 0; i < pixels; i++) {
-            rgb[3 * i] = src[3 * i + 2];
-            rgb[3 * i + 1] = src[3 * i + 1];
-            rgb[3 * i + 2] = src[3 * i];
-        }
+        SwapRedBlue(src, rgb, pixels);
         return 0;
     case ARV_PIXELS_MONO8:
         for (size_t i = 0; i < pixels; i++)
@@ -88,11 +94,7 @@ int ArvPixelsFromRgb(ArvPixels layout, const unsigned char *rgb, unsigned char *
         memcpy(dst, rgb, pixels * 3);
         return 0;
     case ARV_PIXELS_BGR8:
-        for (size_t i = 0; i < pixels; i++) {
-            dst[3 * i] = rgb[3 * i + 2];
-            dst[3 * i + 1] = rgb[3 * i + 1];
-            dst[3 * i + 2] = rgb[3 * i];
-        }
+        SwapRedBlue(rgb, dst, pixels);
         return 0;
     case ARV_PIXELS_MONO8:
         // Rec. 601 luma, in integers.
