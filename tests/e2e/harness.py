@@ -218,3 +218,12 @@ def sanitizer_env():
         "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % supp,
         "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1",
     }
+
+
+def assert_exits_clean_under_sanitizers(test, app, timeout=120):
+    """Waits for a sanitizer build to end: no sanitizer report or runtime
+    error on its standard error, and exit status 1 (Esc)."""
+    status = app.wait_exit(timeout=timeout)
+    test.assertNotIn("Sanitizer", app.err)
+    test.assertNotIn("runtime error", app.err)
+    test.assertEqual(status, 1, app.err[-4000:])

@@ -68,10 +68,7 @@ class InProcessFake(SyncedRecording, unittest.TestCase):
         app.keys("v")
         app.wait_for("AVI file created.\n", timeout=300)
         app.keys("Escape")
-        status = app.wait_exit(timeout=120)
-        self.assertNotIn("Sanitizer", app.err)
-        self.assertNotIn("runtime error", app.err)
-        self.assertEqual(status, 1, app.err[-4000:])
+        harness.assert_exits_clean_under_sanitizers(self, app)
         self.assertRegex(app.out, "^" + BANNER + RECORDING.pattern + TERMINATING + "$")
         self.assertEqual(len(harness.decode_frames(os.path.join(cwd, "input.avi"), 320, 240)), 60)
 

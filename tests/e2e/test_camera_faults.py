@@ -188,10 +188,7 @@ class CameraFaultsUnderSanitizers(unittest.TestCase):
                     app.keys("v")
                     app.wait_for("no video file written.\n", timeout=60)
                     app.keys("Escape")
-                status = app.wait_exit(timeout=120)
-                self.assertNotIn("Sanitizer", app.err)
-                self.assertNotIn("runtime error", app.err)
-                self.assertEqual(status, 1, app.err[-4000:])
+                harness.assert_exits_clean_under_sanitizers(self, app)
 
 
 if __name__ == "__main__":

@@ -147,10 +147,7 @@ class Sanitizers(unittest.TestCase):
         app.keys("v")
         app.wait_for("AVI file created.\n", count=2, timeout=300)
         app.keys("Escape")
-        status = app.wait_exit(timeout=120)
-        self.assertNotIn("Sanitizer", app.err)
-        self.assertNotIn("runtime error", app.err)
-        self.assertEqual(status, 1, app.err[-4000:])
+        harness.assert_exits_clean_under_sanitizers(self, app)
         harness.ffprobe(os.path.join(cwd, "input.avi"))
 
 
