@@ -81,6 +81,8 @@ int C1394Camera::SetVideoFrameRate(unsigned long rate) {
     return backend->SetVideoFrameRate(rate);
 }
 
+unsigned long C1394Camera::SetFeaturesManual() { return backend->SetFeaturesManual(); }
+
 int C1394Camera::StartImageCapture() {
     return backend->StartImageCapture(&width, &height);
 }

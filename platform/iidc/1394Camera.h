@@ -15,6 +15,16 @@ enum {
     CAM_GONE = -3         // the camera no longer answers: unplugged, or its link lost
 };
 
+// Features that change the picture on their own when left automatic; the
+// bits SetFeaturesManual reports.
+enum {
+    CAM_FEATURE_GAIN = 1,
+    CAM_FEATURE_EXPOSURE = 2,       // auto exposure (IIDC's EXPOSURE, GenICam's ExposureAuto)
+    CAM_FEATURE_WHITE_BALANCE = 4,
+    CAM_FEATURE_BRIGHTNESS = 8,
+    CAM_FEATURE_IRIS = 16
+};
+
 class C1394CameraControl {
 public:
     C1394CameraControl();
@@ -47,6 +57,10 @@ public:
     int SetVideoFormat(unsigned long format);
     int SetVideoMode(unsigned long mode);
     int SetVideoFrameRate(unsigned long rate);
+    // Every feature that would change the picture on its own goes to
+    // manual, at the value it has. Returns the CAM_FEATURE_* bits of those
+    // the camera has in automatic mode and cannot take out of it.
+    unsigned long SetFeaturesManual();
     int StartImageCapture();      // publishes width and height
     int CaptureImage();           // waits for the next frame
     void getRGB(unsigned char *rgb); // width*height*3 bytes, R G B, top row first

@@ -23,6 +23,9 @@ struct IidcBackend {
     virtual unsigned long FeatureStatus() = 0;
     virtual int FeatureSetAutoMode(int on) = 0;
     virtual int FeatureSetValue(unsigned short value) = 0;
+    // See C1394Camera::SetFeaturesManual. A backend whose camera has no
+    // automatic features has nothing to do.
+    virtual unsigned long SetFeaturesManual() { return 0; }
     // Writes the frame size only when the capture really started.
     virtual int StartImageCapture(int *width, int *height) = 0;
     // Frames wait in the camera's queue of finished frames, oldest first.
