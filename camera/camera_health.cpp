@@ -6,23 +6,24 @@
 
 enum Health { kDelivering, kNoFrames, kDamaged, kGone };
 
-static Health State = kDelivering;
+// The state is judged over windows of about a second of the camera's
+// frames, never on one grab: a lossy but working link damages some frames
+// all the time, and one line saying so is news where a line per damaged
+// frame is noise. And whatever the camera does, lines come at most one in
+// kQuietUs, but for its loss, which is final.
+static const long long kWindowUs = 1000000;
+static const long long kQuietUs = 10000000;
 
-static void Note(int result, int waitedBound)
+static Health State = kDelivering;   // as last said
+static Health Pending = kDelivering; // as judged, waiting for its turn to be said
+static long long SaidUs = -1;        // when a line was last printed
+static long long WindowStartUs = -1;
+static long long WholeAtStart, DamagedAtStart;
+static int GrabsGood, GrabsBad;      // grab results in the window
+static int StalledInWindow;
+
+static void Say(Health next, long long now)
 {
-    if (State == kGone)
-        return;
-    Health next = State;
-    if (result == 0)
-        next = kDelivering;
-    else if (result == CAM_GONE)
-        next = kGone;
-    else if (!waitedBound)
-        return;
-    else
-        next = result == CAM_BAD_FRAMES ? kDamaged : kNoFrames;
-    if (next == State)
-        return;
     switch (next) {
     case kDelivering: printf("The camera is sending frames again.\n"); break;
     case kNoFrames: printf("The camera stopped sending frames.\n"); break;
@@ -30,6 +31,64 @@ static void Note(int result, int waitedBound)
     case kGone: printf("The camera was disconnected.\n"); break;
     }
     State = next;
+    SaidUs = now;
+}
+
+// Closes a window: most frames damaged means damaged; a whole window of
+// good frames and nothing else means delivering again.
+static void JudgeWindow(long long now)
+{
+    long long whole = 0, damaged = 0;
+    Camera.FrameCounts(&whole, &damaged);
+    whole -= WholeAtStart;
+    damaged -= DamagedAtStart;
+    // A backend that cannot count frames is judged by its grabs.
+    if (whole == 0 && damaged == 0) {
+        whole = GrabsGood;
+        damaged = GrabsBad;
+    }
+    if (StalledInWindow && whole == 0)
+        Pending = kNoFrames;
+    else if (damaged > whole && damaged >= 3)
+        Pending = kDamaged;
+    else if (whole >= 3 && damaged == 0 && !StalledInWindow && GrabsBad == 0)
+        Pending = kDelivering;
+    Camera.FrameCounts(&WholeAtStart, &DamagedAtStart);
+    WindowStartUs = now;
+    GrabsGood = GrabsBad = StalledInWindow = 0;
+}
+
+static void Note(int result, int waitedBound)
+{
+    if (State == kGone)
+        return;
+    long long now = Camera.TimestampNow();
+    if (result == CAM_GONE) {
+        Say(kGone, now);
+        return;
+    }
+    if (WindowStartUs < 0) {
+        Camera.FrameCounts(&WholeAtStart, &DamagedAtStart);
+        WindowStartUs = now;
+    }
+    if (result == 0)
+        GrabsGood++;
+    else if (result == CAM_BAD_FRAMES && waitedBound)
+        GrabsBad++;
+    else if (result == CAM_NO_FRAME && waitedBound)
+        StalledInWindow = 1;
+    // A camera that sends nothing at all for a whole wait has stopped: that
+    // needs no window to be sure of.
+    if (StalledInWindow && State == kDelivering && Pending == kDelivering) {
+        long long whole = 0, damaged = 0;
+        Camera.FrameCounts(&whole, &damaged);
+        if (whole == WholeAtStart && damaged == DamagedAtStart && GrabsGood == 0)
+            Pending = kNoFrames;
+    }
+    if (now - WindowStartUs >= kWindowUs)
+        JudgeWindow(now);
+    if (Pending != State && (SaidUs < 0 || now - SaidUs >= kQuietUs))
+        Say(Pending, now);
 }
 
 int GrabNewestFrame(void)
@@ -50,4 +109,4 @@ int GrabFrame(int timeoutMs)
     return r;
 }
 
-int CameraFailing(void) { return State != kDelivering; }
+int CameraGone(void) { return State == kGone; }

@@ -1,6 +1,7 @@
 // Whether the camera is delivering, said on standard output when it changes.
 // Every grab of the program goes through here, so that a camera that stalls,
-// sends damaged frames or goes away is reported once, not once per pass.
+// sends damaged frames or goes away is reported once, not once per pass,
+// and a link that damages frames now and then is not reported at all.
 #ifndef LUMICOR_CAMERA_HEALTH_H
 #define LUMICOR_CAMERA_HEALTH_H
 
@@ -11,9 +12,7 @@ int GrabNewestFrame(void);
 // camera failing to deliver: short waits come up empty all the time.
 int GrabFrame(int timeoutMs);
 
-// 1 while the camera is not delivering: since a grab that waited its bound
-// got nothing good, until one gets a frame again; for ever once it is gone
-// (and then nothing is asked of it any more).
-int CameraFailing(void);
+// 1 once the camera is gone (and then nothing is asked of it any more).
+int CameraGone(void);
 
 #endif

@@ -5,11 +5,13 @@
 // panel's delay. So each half is sent at a measured lead before a chosen
 // frame of the camera's clock, the next half only once that frame's
 // exposure is safely over, and every frame is checked against the camera's
-// settled picture of its half. Flipping, plane conversion and file writing
-// all wait for the export phase.
+// settled picture of its half. A frame that fails, or that the camera lost
+// or damaged on the way, is taken again. Flipping, plane conversion and
+// file writing all wait for the export phase.
 #include "record/burst.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,9 +24,11 @@
 #include "record/rig_measure.h"
 #include "record/rig_timing.h"
 
-static const long long kBlindDelayUs = 250000;   // halves the camera cannot tell apart
-static const long long kHalfBoundUs = 2000000;   // waiting for one half's frame
+// Halves the camera cannot tell apart are given this long to show.
+static const long long kBlindDelayUs = 200000;
+static const long long kHalfBoundUs = 2000000;   // retaking one half's frame
 static const int kStampsKept = 256;
+static const int kSeenKept = 4096;
 
 struct Burst {
     unsigned char *store;
@@ -39,9 +43,20 @@ struct Burst {
 
 static unsigned char *Slot(Burst *b, int k) { return b->store + (size_t)k * b->frameSize; }
 
-static int ShowsOnly(Burst *b, int k)
+// Whether frame k shows only its half, noting its share in the timing.
+static int Judge(Burst *b, int k)
 {
-    return !b->refs->distinct || HalfShare(b->refs, Slot(b, k), k % 2) >= 1 - HALF_BLEND_TOLERANCE;
+    BurstFrame *f = &b->timing->frames[k];
+    if (!b->refs->distinct) {
+        f->share = -1;
+        f->check = FRAME_UNCHECKED;
+        return 1;
+    }
+    HalfVerdict v;
+    HalfCheck(b->refs, Slot(b, k), k % 2, &v);
+    f->share = v.least;
+    f->check = v.only ? FRAME_PASSED : FRAME_FAILED;
+    return v.only;
 }
 
 // Keeps a frame that falls on the grid place of a half already sent.
@@ -73,7 +88,7 @@ static void PacedBurst(Burst *b)
     if (anchor < 0)
         return;
     b->grid = anchor;
-    for (int k = 0; k < BURST_FRAMES && !CameraFailing(); k++) {
+    for (int k = 0; k < BURST_FRAMES && !CameraGone() && !FramesOutOfTime(); k++) {
         // Later halves follow the camera's real clock: each target is put
         // on the grid through the last frame that arrived.
         long long wanted = k > 0 ? b->target[k - 1] + m * period : anchor;
@@ -85,7 +100,7 @@ static void PacedBurst(Burst *b)
             long long earliest = k > 0 ? b->target[k - 1] - Rig.oldLeadUs : CameraNow();
             long long at = earliest < latest ? (earliest + latest) / 2 : latest;
             WaitUntil(at, KeepTargeted, b);
-            if (CameraNow() <= latest)
+            if (CameraNow() <= latest || FramesOutOfTime())
                 break;
             // Woken too late for this frame: aim at the next one.
             b->target[k] += period;
@@ -93,13 +108,13 @@ static void PacedBurst(Burst *b)
         b->timing->frames[k].sentUs = SendHalf();
         b->sent = k + 1;
     }
-    WaitUntil(b->target[BURST_FRAMES - 1] + 3 * period, KeepTargeted, b);
+    WaitUntil(b->target[b->sent > 0 ? b->sent - 1 : 0] + 3 * period, KeepTargeted, b);
 }
 
 // One half held on screen until the camera shows it wholly: for frames the
 // paced burst did not get right, and for rigs whose timing is not known.
-// 1 when it did; 0 when the frames that came never showed it alone; -1
-// when the camera gave none.
+// 1 when it did; 0 when the frames that came never showed it alone (the
+// last one stays in the slot); -1 when the camera gave none.
 static int SettledHalf(Burst *b, int k)
 {
     if (PatternPhase != k % 2)
@@ -113,20 +128,50 @@ static int SettledHalf(Burst *b, int k)
         long long stamp = NextFrame(-1, Slot(b, k));
         if (stamp < 0)
             break;
-        got = 1;
-        if (stamp < earliest || !ShowsOnly(b, k))
+        if (stamp < earliest)
             continue;
+        got = 1;
+        b->have[k] = 1;
         b->timing->frames[k].stampUs = stamp;
-        return 1;
+        if (Judge(b, k))
+            return 1;
     }
-    b->timing->frames[k].stampUs = Camera.FrameTimestamp();
-    return got ? 0 : -1;
+    return got || b->have[k] ? 0 : -1;
 }
 
-// Frames the camera delivered between the frame taken before this one (or
-// this frame's half's sending) and this one.
-static void CountSkipped(BurstTiming *timing, long long period)
+static int CompareStamps(const void *a, const void *b)
 {
+    long long x = *(const long long *)a, y = *(const long long *)b;
+    return x < y ? -1 : x > y;
+}
+
+// Frames that fall in (from, to) on the camera's grid but never came, from
+// the sorted log of every stamp seen.
+static int Missing(const long long *seen, int n, long long from, long long to, long long period,
+                   int *present)
+{
+    int in = 0;
+    for (int i = 0; i < n; i++)
+        in += seen[i] > from && seen[i] < to;
+    *present = in;
+    long long slots = llround((double)(to - from) / (double)period) - 1;
+    return slots > in ? (int)(slots - in) : 0;
+}
+
+// For each frame: the frames the camera delivered since the frame taken
+// before it (or its half's sending) that were passed over, and those it
+// lost or damaged. And the losses over the whole capture.
+static int CountBetween(BurstTiming *timing, long long *seen, int n, long long period)
+{
+    qsort(seen, (size_t)n, sizeof *seen, CompareStamps);
+    int lost = 0;
+    if (period <= 0)
+        return 0;
+    for (int i = 1; i < n; i++) {
+        long long gaps = llround((double)(seen[i] - seen[i - 1]) / (double)period) - 1;
+        if (gaps > 0)
+            lost += (int)gaps;
+    }
     for (int k = 0; k < BURST_FRAMES; k++) {
         BurstFrame *f = &timing->frames[k];
         long long previous = -1;
@@ -135,33 +180,59 @@ static void CountSkipped(BurstTiming *timing, long long period)
             if (s < f->stampUs && s > previous)
                 previous = s;
         }
-        long long n = 0;
-        if (period > 0 && previous >= f->sentUs)
-            n = llround((double)(f->stampUs - previous) / (double)period) - 1;
-        else if (period > 0)
-            n = (f->stampUs - f->sentUs) / period;
-        f->skipped = n > 0 ? (int)n : 0;
+        int present = 0;
+        if (previous >= f->sentUs) {
+            f->lost = Missing(seen, n, previous, f->stampUs, period, &present);
+        } else {
+            // From the sending: the frames whose stamps fall after it.
+            long long slots = (f->stampUs - f->sentUs) / period;
+            Missing(seen, n, f->sentUs, f->stampUs, period, &present);
+            f->lost = slots > present ? (int)(slots - present) : 0;
+        }
+        f->skipped = present;
     }
+    return lost;
 }
 
-int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing, int *missing)
+// Whether the camera delivered anything at the grid place of frame k.
+static int Delivered(const long long *seen, int n, long long target, long long period)
 {
-    if (missing)
-        *missing = 0;
+    for (int i = 0; i < n; i++)
+        if (llabs(seen[i] - target) < period / 2)
+            return 1;
+    return 0;
+}
+
+int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
+                 BurstResult *result)
+{
+    memset(result, 0, sizeof *result);
     memset(timing, 0, sizeof *timing);
     timing->startUs = CameraNow();
     HalfReferences refs;
+    memset(&refs, 0, sizeof refs);
     refs.frameSize = frameSize;
-    refs.half[0] = (unsigned char *)malloc(frameSize);
-    refs.half[1] = (unsigned char *)malloc(frameSize);
+    refs.width = Camera.width;
+    refs.height = Camera.height;
+    unsigned char *frame = (unsigned char *)malloc(frameSize);
     long long *stamps = (long long *)malloc(sizeof *stamps * kStampsKept);
-    if (!refs.half[0] || !refs.half[1] || !stamps) {
-        free(refs.half[0]);
-        free(refs.half[1]);
+    long long *seen = (long long *)malloc(sizeof *seen * kSeenKept);
+    if (!frame || !stamps || !seen) {
+        free(frame);
         free(stamps);
-        return BURST_FRAMES;
+        free(seen);
+        result->noMemory = 1;
+        return 0;
     }
-    int nStamps = TakeHalfReferences(&refs, stamps, kStampsKept);
+    FramesDeadline(timing->startUs + BURST_BOUND_SECONDS * 1000000LL);
+    FramesLogStamps(seen, kSeenKept);
+
+    int nStamps = TakeHalfReferences(&refs, frame, stamps, kStampsKept);
+    if (!refs.distinct && !refs.starved && !CameraGone() && !FramesOutOfTime()) {
+        result->unchecked = 1;
+        printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
+               "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
+    }
     long long period = 0, jitter = 0;
     int timed = MeasurePeriod(stamps, nStamps, &period, &jitter);
     if (refs.distinct && !Rig.measured && timed)
@@ -177,30 +248,44 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing, in
     b.refs = &refs;
     if (refs.distinct && Rig.measured)
         PacedBurst(&b);
-    int redone = 0, failed = 0, lost = 0;
+    int retaken = 0, wrong = 0, stopped = 0;
     for (int k = 0; k < BURST_FRAMES; k++) {
-        if (b.have[k] && ShowsOnly(&b, k))
+        if (b.have[k] && Judge(&b, k))
             continue;
-        redone++;
-        // A camera that stopped delivering gives nothing more to wait for.
-        int settled = CameraFailing() ? -1 : SettledHalf(&b, k);
-        failed += settled != 1;
-        lost += settled < 0;
+        if (b.have[k])
+            wrong++;
+        else if (k < b.sent && period > 0 &&
+                 !Delivered(seen, FramesLogged(), b.target[k], period))
+            retaken++;
+        if (stopped || CameraGone() || FramesOutOfTime()) {
+            stopped = 1;
+            continue;
+        }
+        // A camera that gives no frame at all leaves nothing to wait for.
+        if (SettledHalf(&b, k) < 0)
+            stopped = 1;
     }
-    if (missing)
-        *missing = lost;
-    // A paced burst that needed many frames again no longer matches the
-    // rig: measure it anew next time.
-    if (refs.distinct && redone > BURST_FRAMES / 10)
+    for (int k = 0; k < BURST_FRAMES; k++) {
+        result->got += b.have[k];
+        result->failed += b.have[k] && timing->frames[k].check == FRAME_FAILED;
+    }
+    result->outOfTime = FramesOutOfTime();
+    FramesDeadline(0);
+    int nSeen = FramesLogged();
+    FramesLogStamps(NULL, 0);
+    result->lost = CountBetween(timing, seen, nSeen, period > 0 ? period : Rig.periodUs);
+    result->retaken = retaken;
+    // A paced burst that needed many frames again for what they showed no
+    // longer matches the rig: measure it anew next time.
+    if (refs.distinct && wrong > BURST_FRAMES / 10)
         Rig.measured = 0;
     // Every recording starts with half 0.
     if (PatternPhase != 0)
         SendHalf();
-    CountSkipped(timing, period);
-    free(refs.half[0]);
-    free(refs.half[1]);
+    free(frame);
     free(stamps);
-    return failed;
+    free(seen);
+    return result->got == BURST_FRAMES;
 }
 
 int ExportBurst(ImgFile *file, const unsigned char *store, unsigned char *scratch,

@@ -8,10 +8,18 @@
 
 enum { BURST_CYCLES = 30, BURST_FRAMES = 2 * BURST_CYCLES };
 
+// A recording never runs longer than this, whatever the camera does.
+#define BURST_BOUND_SECONDS 20
+
+enum FrameCheck { FRAME_UNCHECKED, FRAME_PASSED, FRAME_FAILED };
+
 struct BurstFrame {
     long long sentUs;    // when its half was sent to the screen
     long long stampUs;   // the camera's timestamp of the frame
-    int skipped;         // camera frames passed over just before it
+    int skipped;         // frames the camera delivered just before it, passed over
+    int lost;            // frames the camera lost or damaged just before it
+    double share;        // how much of its exposure the frame spent under its half
+    FrameCheck check;
 };
 
 struct BurstTiming {
@@ -19,14 +27,25 @@ struct BurstTiming {
     BurstFrame frames[BURST_FRAMES];
 };
 
+struct BurstResult {
+    int got;             // frames the camera gave, good or not
+    int failed;          // of those, frames that never passed their check
+    int unchecked;       // 1 when the camera could not tell the halves apart
+    int lost;            // frames the camera lost or damaged during the capture
+    int retaken;         // frames taken again because the camera lost or damaged theirs
+    int outOfTime;       // the recording's bound ran out
+    int noMemory;
+};
+
 // Shows the pattern halves in turn and stores for each one a frame that the
 // camera exposed wholly while that half was on screen: frame k under half
-// k % 2, in its slot of `store`. Returns the number of frames it could not
-// get so (0 when all are good); their slots hold the camera's last frame.
-// *missing (when given) counts those the camera gave no frame for at all:
-// once it stops delivering the burst ends, and every frame not yet taken
-// is missing.
-int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing, int *missing);
+// k % 2, in its slot of `store`. Frames that show the wrong half, or that
+// the camera lost or damaged, are taken again. It ends early when the
+// camera is gone, gives no good frame for a second, or the recording's
+// bound runs out. 1 when every slot holds a frame (checked or not; the
+// result says which failed).
+int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
+                 BurstResult *result);
 
 // Turns every frame of `store` over, into FrameImage's planes, and appends
 // it to `file`. 1 when every write succeeded; stops at the first failure.

@@ -4,21 +4,72 @@
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
 
+// A working camera on a lossy link can go a few frames without a good one;
+// one that gives none for this long has stopped, for the recording's sake.
+static const long long kGoodFrameBoundUs = 1000000;
+
+static long long Deadline = 0;
+static long long *Log = NULL;
+static int LogMax = 0, LogCount = 0;
+
 long long CameraNow(void) { return Camera.TimestampNow(); }
+
+void FramesDeadline(long long until) { Deadline = until; }
+
+int FramesOutOfTime(void) { return Deadline > 0 && CameraNow() >= Deadline; }
+
+void FramesLogStamps(long long *stamps, int max)
+{
+    Log = stamps;
+    LogMax = stamps ? max : 0;
+    LogCount = 0;
+}
+
+int FramesLogged(void) { return LogCount; }
+
+// One grab through the camera's health, its stamp logged.
+static int Grab(int timeoutMs)
+{
+    int r = GrabFrame(timeoutMs);
+    if (r == 0 && Log && LogCount < LogMax)
+        Log[LogCount++] = Camera.FrameTimestamp();
+    return r;
+}
+
+// A wait in milliseconds cut to the deadline.
+static int Bounded(int timeoutMs)
+{
+    if (Deadline <= 0)
+        return timeoutMs;
+    long long left = (Deadline - CameraNow()) / 1000;
+    if (left < 0)
+        left = 0;
+    return timeoutMs < 0 || left < timeoutMs ? (int)left : timeoutMs;
+}
 
 long long NextFrame(int timeoutMs, unsigned char *rgb)
 {
-    if (GrabFrame(timeoutMs) != 0)
-        return -1;
-    if (rgb)
-        Camera.getRGB(rgb);
-    return Camera.FrameTimestamp();
+    long long start = CameraNow();
+    for (;;) {
+        if (FramesOutOfTime())
+            return -1;
+        // Near the deadline a shorter wait than the camera's own bound.
+        int wait = timeoutMs < 0 && Deadline > 0 && Bounded(1000) < 1000 ? Bounded(1000) : timeoutMs;
+        int r = Grab(wait);
+        if (r == 0) {
+            if (rgb)
+                Camera.getRGB(rgb);
+            return Camera.FrameTimestamp();
+        }
+        if (r == CAM_GONE || timeoutMs >= 0 || CameraNow() - start >= kGoodFrameBoundUs)
+            return -1;
+    }
 }
 
 long long DropQueuedFrames(void)
 {
     long long newest = -1;
-    while (GrabFrame(0) == 0)
+    while (Grab(0) == 0)
         newest = Camera.FrameTimestamp();
     return newest;
 }
@@ -32,6 +83,8 @@ long long SendHalf(void)
 
 void WaitUntil(long long until, FrameSink take, void *context)
 {
+    if (Deadline > 0 && until > Deadline)
+        until = Deadline;
     for (;;) {
         long long left = until - CameraNow();
         if (left <= 0)
@@ -39,7 +92,7 @@ void WaitUntil(long long until, FrameSink take, void *context)
         // Wake for the frames, but never sleep past the moment: round the
         // wait down, then finish it off in the last millisecond.
         int ms = (int)(left / 1000);
-        int r = GrabFrame(ms);
+        int r = Grab(ms);
         if (r == 0) {
             if (take)
                 take(Camera.FrameTimestamp(), context);

@@ -5,8 +5,11 @@
 
 #include <stddef.h>
 
-// The oldest queued frame, waiting at most timeoutMs; into rgb unless null.
-// Returns its timestamp, or -1 when none came.
+// The oldest queued good frame, waiting at most timeoutMs; into rgb unless
+// null. < 0 waits as long as a working camera can leave a gap: damaged and
+// lost frames are waited through, for up to a second without a good one.
+// Returns its timestamp, or -1 when none came (or the recording's time is
+// up, or the camera is gone).
 long long NextFrame(int timeoutMs, unsigned char *rgb);
 
 // Drops every queued frame; returns the newest one's stamp, or -1.
@@ -21,5 +24,15 @@ typedef void (*FrameSink)(long long stampUs, void *context);
 void WaitUntil(long long until, FrameSink take, void *context);
 
 long long CameraNow(void);
+
+// The recording's overall bound: from now on nothing waits past `until`
+// (camera clock), and every grab fails once it is passed. 0 lifts it.
+void FramesDeadline(long long until);
+int FramesOutOfTime(void);
+
+// Every good frame's stamp taken from the camera goes into `stamps` (up to
+// `max`), until the log is stopped (null). Returns how many were logged.
+void FramesLogStamps(long long *stamps, int max);
+int FramesLogged(void);
 
 #endif

@@ -1,72 +1,113 @@
 #include "record/half_references.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "record/camera_frames.h"
-#include "record/frame_compare.h"
 
-// Mean per-byte differences: below kSame two frames are the same picture
-// (the camera's own noise, a mark it draws); above kChanged the picture has
-// changed; halves closer than kDistinct cannot be told apart.
-static const double kSame = 2.0;
-static const double kChanged = 6.0;
-static const double kDistinct = 8.0;
-static const long long kSettleBoundUs = 2000000;
+// A half has settled when three frames in a row agree with each other as
+// closely as the camera's noise lets any two frames agree, and differ from
+// the picture before it was sent. Agreement is judged on ratios of tile
+// distances, so no grey level is fixed here: the camera's noise is whatever
+// the settled frames show.
+static const double kSteady = 1.6;     // distances this close are the same noise
+static const double kChanged = 5.0;    // a change stands this far above the noise
+static const int kSettleFrames = 3;
+static const long long kSettleBoundUs = 1500000;
+// A band's share must be known to this standard error.
+static const double kShareError = 0.004;
+// Never trust a noise smaller than 8-bit tile means can show.
+static const double kNoiseFloor = 0.05;
 
-// Reads frames stamped after `sent` until two in a row show the same
-// picture, one that differs from `before` (when given). The last frame is
-// in `out`. 1 when it settled within the bound.
-static int Settle(long long sent, const unsigned char *before, unsigned char *out,
-                  unsigned char *previous, size_t n, long long *stamps, int maxStamps,
-                  int *count)
+struct Settling {
+    FrameTiles t[kSettleFrames];   // the last frames, newest last
+    int n;
+};
+
+// Reads frames stamped after `sent` until the last three agree and differ
+// from `before` (when given). Their mean goes to `out`, their noise (one
+// tile value in one frame) to *noise. 1 when it settled within the bound.
+static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before,
+                  unsigned char *frame, FrameTiles *out, double *noise, long long *stamps,
+                  int maxStamps, int *count)
 {
-    int frames = 0;
+    Settling s;
+    s.n = 0;
     while (CameraNow() - sent < kSettleBoundUs) {
-        long long stamp = NextFrame(-1, out);
-        if (stamp < 0)
+        long long stamp = NextFrame(-1, frame);
+        if (stamp < 0) {
+            refs->starved = 1;
             return 0;
+        }
         if (*count < maxStamps)
             stamps[(*count)++] = stamp;
         if (stamp <= sent)
             continue;
-        if (frames++ > 0 && FrameDifference(out, previous, n) < kSame &&
-            (!before || FrameDifference(out, before, n) > kChanged))
-            return 1;
-        memcpy(previous, out, n);
+        if (s.n == kSettleFrames) {
+            memmove(&s.t[0], &s.t[1], sizeof s.t[0] * (kSettleFrames - 1));
+            s.n--;
+        }
+        TileMeans(frame, refs->width, refs->height, &s.t[s.n++]);
+        if (s.n < kSettleFrames)
+            continue;
+        double d01 = TileDistance(&s.t[0], &s.t[1]);
+        double d12 = TileDistance(&s.t[1], &s.t[2]);
+        double d02 = TileDistance(&s.t[0], &s.t[2]);
+        double lo = d01 < d12 ? d01 : d12, hi = d01 < d12 ? d12 : d01;
+        if (lo < kNoiseFloor)
+            lo = kNoiseFloor;
+        if (hi > kSteady * lo || d02 > kSteady * hi + kNoiseFloor)
+            continue;
+        if (before && TileDistance(before, &s.t[2]) < kChanged * (hi > kNoiseFloor ? hi : kNoiseFloor))
+            continue;
+        for (int i = 0; i < TILE_VALUES; i++)
+            out->v[i] = (s.t[0].v[i] + s.t[1].v[i] + s.t[2].v[i]) / 3.0f;
+        // A distance is the noise of two frames' difference.
+        *noise = (d01 + d12) / 2 / 1.41421356;
+        if (*noise < kNoiseFloor)
+            *noise = kNoiseFloor;
+        return 1;
     }
     return 0;
 }
 
-int TakeHalfReferences(HalfReferences *refs, long long *stamps, int maxStamps)
+int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *stamps,
+                       int maxStamps)
 {
-    size_t n = refs->frameSize;
-    unsigned char *previous = (unsigned char *)malloc(n);
-    unsigned char *before = (unsigned char *)malloc(n);
     int count = 0;
     refs->distinct = 0;
-    if (!previous || !before) {
-        free(previous);
-        free(before);
-        return 0;
-    }
+    refs->starved = 0;
+    memset(&refs->bands, 0, sizeof refs->bands);
     // What the camera sees now: the first half must show as a change.
     DropQueuedFrames();
-    int seen = NextFrame(-1, before) >= 0;
+    FrameTiles before;
+    int seen = NextFrame(-1, frame) >= 0;
+    if (seen)
+        TileMeans(frame, refs->width, refs->height, &before);
+    double noise[2] = {0, 0};
     long long sent = SendHalf();
-    int ok = Settle(sent, seen ? before : NULL, refs->half[0], previous, n, stamps, maxStamps,
-                    &count);
+    int ok = Settle(refs, sent, seen ? &before : NULL, frame, &refs->half[0], &noise[0], stamps,
+                    maxStamps, &count);
+    // A first half that never showed leaves nothing to tell the second from.
+    if (!ok)
+        return count;
     sent = SendHalf();
-    ok = Settle(sent, refs->half[0], refs->half[1], previous, n, stamps, maxStamps, &count) && ok;
-    refs->distinct = ok && FrameDifference(refs->half[0], refs->half[1], n) >= kDistinct;
-    free(previous);
-    free(before);
+    if (!Settle(refs, sent, &refs->half[0], frame, &refs->half[1], &noise[1], stamps, maxStamps,
+                &count))
+        return count;
+    double n = noise[0] > noise[1] ? noise[0] : noise[1];
+    refs->distinct = HalfBandsMake(&refs->half[0], &refs->half[1], n, n / 1.7320508,
+                                   kShareError, &refs->bands);
     return count;
 }
 
-double HalfShare(const HalfReferences *refs, const unsigned char *f, int h)
+void HalfCheck(const HalfReferences *refs, const unsigned char *f, int h, HalfVerdict *v)
 {
-    if (!refs->distinct)
-        return -1;
-    return FrameBlendWeight(f, refs->half[1 - h], refs->half[h], refs->frameSize);
+    if (!refs->distinct) {
+        v->least = v->most = -1;
+        v->only = v->none = 0;
+        return;
+    }
+    FrameTiles t;
+    TileMeans(f, refs->width, refs->height, &t);
+    HalfJudge(&t, &refs->half[h], &refs->half[1 - h], &refs->bands, HALF_BLEND_TOLERANCE, v);
 }

@@ -1,29 +1,35 @@
 // What the camera sees of each pattern half when nothing else is changing:
-// the pictures every recorded frame is checked against.
+// the pictures every recorded frame is checked against, and the camera's
+// own noise, in which every judgement of a frame is made.
 #ifndef LUMICOR_HALF_REFERENCES_H
 #define LUMICOR_HALF_REFERENCES_H
 
 #include <stddef.h>
 
+#include "record/frame_tiles.h"
+#include "record/half_fit.h"
+
 struct HalfReferences {
-    unsigned char *half[2];   // frame-sized pictures of half 0 and half 1
+    FrameTiles half[2];   // the settled pictures of half 0 and half 1
+    HalfBands bands;      // where and how finely they can be told apart
+    int width, height;
     size_t frameSize;
-    int distinct;             // 1 when the camera tells the halves apart
+    int distinct;         // 1 when the camera tells the halves apart
+    int starved;          // 1 when the camera stopped giving frames meanwhile
 };
 
-// A frame shows only half h when it lies this close to that half's picture
-// on the line between the two pictures: at most 1.5% of its exposure under
-// the other half, which is about as fine as 8-bit samples tell.
+// A frame shows only half h when no band of it holds more than 1.5% of the
+// other half (more where the camera's noise does not allow that much).
 #define HALF_BLEND_TOLERANCE 0.015
 
 // Sends half 0 and then half 1, each held until the camera's picture of it
-// has settled, and keeps the settled pictures. `stamps` receives every
-// frame's timestamp seen meanwhile (up to maxStamps), for the period.
-// Returns how many it stored.
-int TakeHalfReferences(HalfReferences *refs, long long *stamps, int maxStamps);
+// has settled, and keeps the settled pictures. `frame` is scratch space for
+// one frame. `stamps` receives every frame's timestamp seen meanwhile (up
+// to maxStamps), for the period. Returns how many it stored.
+int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *stamps,
+                       int maxStamps);
 
-// The share of frame f's exposure that was spent under half h, as far as
-// the pictures tell (0 to 1; -1 when the halves look alike).
-double HalfShare(const HalfReferences *refs, const unsigned char *f, int h);
+// How frame f (R G B) stands to half h.
+void HalfCheck(const HalfReferences *refs, const unsigned char *f, int h, HalfVerdict *v);
 
 #endif

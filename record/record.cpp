@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include "camera/camera.h"
+#include "camera/camera_health.h"
 #include "pattern/pattern.h"
 #include "record/burst.h"
 #include "record/elapsed_clock.h"
@@ -37,17 +38,24 @@ void RecordSequence(void)
     static BurstTiming timing;
     printf("capturando imagens...\n");
     int32_t start = ElapsedMilliseconds();
-    int missing = 0;
-    CaptureBurst(store, frameSize, &timing, &missing);
+    BurstResult burst;
+    int whole = CaptureBurst(store, frameSize, &timing, &burst);
     int32_t end = ElapsedMilliseconds();
     printf("imagens capturadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
 
-    // Frames the camera never gave would be stored as copies of some other
-    // frame: a video that looks whole and is not. The previous recording
-    // stays as it was.
-    if (missing > 0) {
-        printf("Error: the camera delivered %d of the %d frames; no video file written.\n",
-               BURST_FRAMES - missing, BURST_FRAMES);
+    // A frame the camera never gave would be stored as some other frame: a
+    // video that looks whole and is not. The previous recording stays as it
+    // was.
+    if (!whole) {
+        if (burst.noMemory)
+            printf("Error: not enough memory for the recording; no video file written.\n");
+        else if (burst.outOfTime && !CameraGone())
+            printf("Error: the recording ran out of its %d s with %d of the %d frames; "
+                   "no video file written.\n",
+                   BURST_BOUND_SECONDS, burst.got, BURST_FRAMES);
+        else
+            printf("Error: the camera delivered %d of the %d frames; no video file written.\n",
+                   burst.got, BURST_FRAMES);
         free(store);
         free(scratch);
         return;
@@ -87,6 +95,13 @@ void RecordSequence(void)
     ok = ok && StagedFileCommit(&log);
     StagedFileDiscard(&video);
     StagedFileDiscard(&log);
+    if (ok && burst.retaken > 0)
+        printf("The camera lost or damaged %d frames; %d of the %d were taken again.\n",
+               burst.lost, burst.retaken, BURST_FRAMES);
+    if (ok && burst.failed > 0)
+        printf("Warning: %d of the %d frames could not be confirmed to show only their own "
+               "half (see input-timing.txt).\n",
+               burst.failed, BURST_FRAMES);
     if (ok)
         printf("AVI file created.\n");
     else

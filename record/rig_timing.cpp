@@ -42,14 +42,16 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
         return 0;
     }
     qsort(gaps, (size_t)g, sizeof *gaps, CompareStamps);
-    // Most gaps are one period; lost frames make a few two or more.
+    // Most gaps are one period; lost frames make a few two or more. The
+    // stray is taken at the 90th percentile of the one-period gaps: one
+    // late wake-up of a driver must not widen every margin for good.
     long long median = gaps[g / 2];
-    long long worst = 0;
-    for (int i = 0; i < g; i++) {
-        long long d = gaps[i] - median;
-        if (gaps[i] < median * 3 / 2 && llabs(d) > worst)
-            worst = llabs(d);
-    }
+    int m = 0;
+    for (int i = 0; i < g; i++)
+        if (gaps[i] < median * 3 / 2)
+            gaps[m++] = llabs(gaps[i] - median);
+    qsort(gaps, (size_t)m, sizeof *gaps, CompareStamps);
+    long long worst = m > 0 ? gaps[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
     free(gaps);
     if (median <= 0)
         return 0;
@@ -112,15 +114,19 @@ static int Probe(const HalfReferences *refs, unsigned char *frame, long long lea
         if (stamp < 0)
             return 0;
         long long l = stamp - sent;
-        double share = HalfShare(refs, frame, newHalf);
-        if (share >= 1 - HALF_BLEND_TOLERANCE) {
+        HalfVerdict v;
+        HalfCheck(refs, frame, newHalf, &v);
+        if (v.only) {
             fullyNew++;
             if (l < b->newHi)
                 b->newHi = l;
-        } else if (l > b->newLo) {
+        } else if (l > b->newLo && fullyNew == 0) {
+            // Once the half showed whole it stays on screen: a later frame
+            // that seems not to show it was misread, and must not push the
+            // lead out for good.
             b->newLo = l;
         }
-        if (share <= HALF_BLEND_TOLERANCE) {
+        if (v.none) {
             if (l > b->oldLo)
                 b->oldLo = l;
         } else if (l < b->oldHi) {

@@ -93,3 +93,6 @@ int C1394Camera::PollImage(int timeoutMs) { return backend->PollImage(timeoutMs 
 long long C1394Camera::FrameTimestamp() { return backend->FrameTimestamp(); }
 long long C1394Camera::TimestampNow() { return backend->ClockMicroseconds(); }
 void C1394Camera::getRGB(unsigned char *rgb) { backend->GetRGB(rgb); }
+void C1394Camera::FrameCounts(long long *whole, long long *damaged) {
+    backend->FrameCounts(whole, damaged);
+}

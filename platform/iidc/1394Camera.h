@@ -73,6 +73,9 @@ public:
     int PollImage(int timeoutMs); // the oldest, waiting at most timeoutMs (< 0: as CaptureImage)
     long long FrameTimestamp();   // microseconds, on the driver's clock
     long long TimestampNow();     // the same clock, now
+    // Frames that came whole and frames that came damaged (and were dropped
+    // unseen) since capture started, whichever grab took or dropped them.
+    void FrameCounts(long long *whole, long long *damaged);
 
     int width;
     int height;

@@ -39,6 +39,8 @@ struct IidcBackend {
     virtual long long FrameTimestamp() = 0;        // the held frame's stamp, microseconds
     virtual long long ClockMicroseconds() = 0;     // now, on the stamps' clock
     virtual void GetRGB(unsigned char *rgb) = 0;
+    // See C1394Camera::FrameCounts. Both stay 0 where a backend cannot tell.
+    virtual void FrameCounts(long long *whole, long long *damaged) { *whole = *damaged = 0; }
 };
 
 IidcBackend *NewDc1394Backend();

@@ -54,8 +54,13 @@ def half_errors(frames):
 def read_timing(path):
     with open(path) as f:
         lines = f.read().splitlines()
-    assert lines[0] == "# frame half sent_us stamp_us skipped", lines[0]
-    return [tuple(int(v) for v in line.split()) for line in lines[1:]]
+    assert lines[0] == "# frame half sent_us stamp_us skipped lost share check", lines[0]
+    rows = []
+    for line in lines[1:]:
+        frame, half, sent, stamp, skipped, lost, share, check = line.split()
+        rows.append((int(frame), int(half), int(sent), int(stamp), int(skipped), int(lost),
+                     share, check))
+    return rows
 
 
 class SyncedRecording:
@@ -84,10 +89,14 @@ class SyncedRecording:
                          "(frame, worst quadrant error)" % label)
         timing = read_timing(os.path.join(cwd, "input-timing.txt"))
         self.assertEqual([(t[0], t[1]) for t in timing], [(k, k % 2) for k in range(60)])
-        for frame, _, sent, stamp, skipped in timing:
+        for frame, _, sent, stamp, skipped, lost, share, check in timing:
             self.assertGreater(stamp, sent, "%s: frame %d stamped before its half was sent"
                                % (label, frame))
             self.assertGreaterEqual(skipped, 0)
+            self.assertGreaterEqual(lost, 0)
+            # Every frame checked by the program, and passed.
+            self.assertEqual(check, "pass", "%s: frame %d" % (label, frame))
+            self.assertGreaterEqual(float(share), 0.985)
 
     def check_settings(self, settings, label):
         cwd, app = self.run_program(settings)

@@ -1,28 +1,132 @@
-// The arithmetic behind paced recordings: a frame's share of each half, and
-// the camera's period from its timestamps.
+// The arithmetic behind checked recordings: how much of each half a frame
+// holds, band by band, whatever the camera's gain and offset do; when two
+// frames are the same picture; and the camera's period from its stamps.
 #include <gtest/gtest.h>
 
+#include <math.h>
+
+#include <random>
 #include <vector>
 
-#include "record/frame_compare.h"
+#include "record/frame_tiles.h"
+#include "record/half_fit.h"
 #include "record/rig_measure.h"
 
 namespace {
 
-TEST(FrameBlendWeight, GivesTheShareOfTheSecondPicture) {
-    std::vector<unsigned char> from = {0, 100, 200, 50}, to = {255, 0, 200, 250};
-    struct Case {
-        double w;
-    } cases[] = {{0.0}, {1.0}, {0.25}, {0.5}};
-    for (const Case &c : cases) {
-        std::vector<unsigned char> f(4);
-        for (int i = 0; i < 4; i++) f[i] = (unsigned char)(from[i] + c.w * (to[i] - from[i]) + 0.5);
-        EXPECT_NEAR(c.w, FrameBlendWeight(f.data(), from.data(), to.data(), 4), 0.01) << c.w;
+// Two pattern halves as tiles: a checkerboard of 40 / 200 and its
+// inverse, or (low contrast) a picture at 100 where the second half is 10
+// levels brighter on a tenth of the tiles only.
+void Halves(bool lowContrast, FrameTiles *a, FrameTiles *b) {
+    for (int i = 0; i < TILE_VALUES; i++) {
+        int tile = i / 3, row = tile / TILE_COLS, col = tile % TILE_COLS;
+        if (lowContrast) {
+            a->v[i] = 100;
+            b->v[i] = 100 + ((row * TILE_COLS + col) % 10 == 3 ? 10 : 0);
+        } else {
+            bool dark = (row + col) % 2 == 0;
+            a->v[i] = dark ? 40 : 200;
+            b->v[i] = dark ? 200 : 40;
+        }
     }
-    // Pictures that do not differ tell nothing.
-    EXPECT_EQ(0.0, FrameBlendWeight(to.data(), to.data(), to.data(), 4));
-    EXPECT_DOUBLE_EQ(0.0, FrameDifference(to.data(), to.data(), 4));
-    EXPECT_DOUBLE_EQ((255 + 100 + 0 + 200) / 4.0, FrameDifference(from.data(), to.data(), 4));
+}
+
+// What a camera makes of a frame that spent `share` of its exposure under
+// `own` and the rest under `other`, in tile rows [fromRow, TILE_ROWS) only
+// (the rows above show `own` alone), seen through a gain and offset, with
+// tile noise of `noise`.
+FrameTiles Seen(const FrameTiles &own, const FrameTiles &other, double otherShare, int fromRow,
+                double gain, double offset, double noise, std::mt19937 *rng) {
+    std::normal_distribution<double> n(0, noise);
+    FrameTiles f;
+    for (int i = 0; i < TILE_VALUES; i++) {
+        double w = TileRowOf(i) >= fromRow ? otherShare : 0;
+        double v = own.v[i] + w * (other.v[i] - own.v[i]);
+        f.v[i] = (float)(gain * v + offset + (noise > 0 ? n(*rng) : 0));
+    }
+    return f;
+}
+
+TEST(HalfJudge, SharesStandFastUnderGainAndOffsetAndABandOfTheOtherHalfIsSeen) {
+    struct Case {
+        const char *what;
+        bool lowContrast;
+        double otherShare;
+        int fromRow;
+        double gain, offset, noise;
+        bool only, none;
+    } cases[] = {
+        {"own half", false, 0, 0, 1, 0, 0.2, true, false},
+        {"own half, 10% brighter and offset", false, 0, 0, 1.1, -6, 0.2, true, false},
+        {"own half, 3% darker, noise 4 a pixel", false, 0, 0, 0.97, 2, 4 / 20.0, true, false},
+        {"6% of the other half in the bottom two rows", false, 0.06, 10, 1, 0, 0.2, false, false},
+        {"the same, 5% brighter", false, 0.06, 10, 1.05, 3, 0.2, false, false},
+        {"the other half", false, 1, 0, 1, 0, 0.2, false, true},
+        {"low contrast: own half under 3% flicker", true, 0, 0, 1.03, 0, 4 / 20.0, true, false},
+        {"low contrast: 5% of the other half", true, 0.05, 0, 0.98, 0, 4 / 20.0, false, false},
+        {"low contrast: the other half", true, 1, 0, 1.02, 0, 4 / 20.0, false, true},
+    };
+    for (const Case &c : cases) {
+        std::mt19937 rng(7);
+        FrameTiles a, b;
+        Halves(c.lowContrast, &a, &b);
+        HalfBands bands;
+        ASSERT_TRUE(HalfBandsMake(&a, &b, c.noise, c.noise / 1.7, 0.004, &bands)) << c.what;
+        // Judged as a frame of half b, twenty times over with fresh noise.
+        for (int trial = 0; trial < 20; trial++) {
+            FrameTiles f = Seen(b, a, c.otherShare, c.fromRow, c.gain, c.offset, c.noise, &rng);
+            HalfVerdict v;
+            HalfJudge(&f, &b, &a, &bands, 0.015, &v);
+            EXPECT_EQ(c.only, v.only != 0) << c.what << ", least share " << v.least;
+            EXPECT_EQ(c.none, v.none != 0) << c.what << ", most share " << v.most;
+        }
+    }
+}
+
+TEST(HalfJudge, AFrameOfAnotherSceneShowsNeitherHalf) {
+    FrameTiles a, b, f;
+    Halves(false, &a, &b);
+    for (int i = 0; i < TILE_VALUES; i++) f.v[i] = (float)((i * 7919) % 251);
+    HalfBands bands;
+    ASSERT_TRUE(HalfBandsMake(&a, &b, 0.2, 0.1, 0.004, &bands));
+    HalfVerdict v;
+    HalfJudge(&f, &b, &a, &bands, 0.015, &v);
+    EXPECT_FALSE(v.only);
+    EXPECT_FALSE(v.none);
+}
+
+TEST(HalfBandsMake, HalvesThatDoNotDifferCannotBeToldApartAndStrongOnesGetManyBands) {
+    FrameTiles a, b;
+    Halves(false, &a, &b);
+    HalfBands bands;
+    EXPECT_FALSE(HalfBandsMake(&a, &a, 0.2, 0.1, 0.004, &bands)) << "a lens cap";
+    ASSERT_TRUE(HalfBandsMake(&a, &b, 0.2, 0.1, 0.004, &bands));
+    EXPECT_EQ(TILE_ROWS, bands.count);
+    Halves(true, &a, &b);
+    ASSERT_TRUE(HalfBandsMake(&a, &b, 0.2, 0.1, 0.004, &bands));
+    EXPECT_LT(bands.count, TILE_ROWS);
+    // Far noisier than the difference: no band can be sure.
+    EXPECT_FALSE(HalfBandsMake(&a, &b, 20, 10, 0.004, &bands));
+}
+
+TEST(TileDistance, IgnoresGainOffsetAndASmallMovingThing) {
+    std::vector<unsigned char> frame(320 * 240 * 3), other(320 * 240 * 3);
+    for (size_t i = 0; i < frame.size(); i++) {
+        frame[i] = (unsigned char)(30 + (i * 13 + i / 960 * 7) % 180);
+        other[i] = (unsigned char)(frame[i] * 1.1 + 5);
+    }
+    // An 8 x 8 mark in one place.
+    for (int y = 232; y < 240; y++)
+        for (int x = 40; x < 48; x++)
+            for (int c = 0; c < 3; c++) other[(y * 320 + x) * 3 + c] = 255;
+    FrameTiles a, b;
+    TileMeans(frame.data(), 320, 240, &a);
+    TileMeans(other.data(), 320, 240, &b);
+    EXPECT_LT(TileDistance(&a, &b), 0.2);
+    // A change over a quarter of the picture stands out.
+    for (size_t i = 0; i < frame.size() / 4; i++) other[i] = 0;
+    TileMeans(other.data(), 320, 240, &b);
+    EXPECT_GT(TileDistance(&a, &b), 20);
 }
 
 TEST(MeasurePeriod, FitsTheGridThroughJitterAndLostFrames) {
@@ -38,6 +142,10 @@ TEST(MeasurePeriod, FitsTheGridThroughJitterAndLostFrames) {
     EXPECT_NEAR(period, p, 20);
     EXPECT_LE(j, 1100);
     EXPECT_GE(j, 500);
+    // One frame stamped 20 ms late does not widen the stray.
+    stamps[20] += 20000;
+    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
+    EXPECT_LE(j, 1100);
     EXPECT_EQ(0, MeasurePeriod(stamps.data(), 3, &p, &j)) << "too few stamps";
 }
 
