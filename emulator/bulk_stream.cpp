@@ -9,9 +9,15 @@
 // callbacks run in libusb_handle_events* of the transfer's context, which
 // sleeps until the next frame or timeout is due; a submit, a cancel or the
 // stream switching on or off wakes it.
+//
+// Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED) a lost frame takes
+// no transfer at all, and a damaged one completes its transfer short: a
+// bulk transfer that ends before its length is all libdc1394's USB capture
+// has to go on, and it flags that frame corrupt.
 #include "emulator/emulator.h"
 
 #include "platform/camera_model/camera_model.h"
+#include "platform/camera_model/link_faults.h"
 
 #include <pthread.h>
 #include <stdlib.h>
@@ -70,6 +76,7 @@ struct Stream {
     CameraModel *model;
     int width, height, mono;
     int64_t next;      // the next frame to fall due
+    LinkFaults link;
     uint8_t *rgb, *uyvy;
 } st;
 
@@ -97,12 +104,13 @@ void Fill(EmuTransfer *e, int64_t k, bool shortFrame) {
     size_t pixels = (size_t)st.width * st.height;
     size_t bytes = st.mono ? pixels : pixels * 2;
     size_t n = t->length < 0 ? 0 : (size_t)t->length < bytes ? (size_t)t->length : bytes;
+    // A damaged frame: the transfer ends early, as when packets are lost,
+    // and the rest of the buffer keeps whatever frame it held before.
+    if (shortFrame) n /= 2;
     if (st.mono)
         for (size_t i = 0; i < n; i++) t->buffer[i] = st.uyvy[2 * i + 1];  // the luma
     else
         memcpy(t->buffer, st.uyvy, n);
-    // A damaged frame: the transfer ends early, as when packets are lost.
-    if (shortFrame) n /= 2;
     t->actual_length = (int)n;
     Finish(e, LIBUSB_TRANSFER_COMPLETED);
 }
@@ -130,6 +138,11 @@ void Advance(int64_t now) {
             st.next = CameraModelFrameAt(st.model, now + 1);
             break;
         }
+        LinkFate fate = LinkFaultsFate(&st.link, st.next);
+        if (fate == kLinkLost) {
+            st.next++;
+            continue;
+        }
         EmuTransfer *e = pending.head;
         if (!e) {
             st.next = CameraModelFrameAt(st.model, now + 1);
@@ -144,7 +157,7 @@ void Advance(int64_t now) {
             st.next = k > st.next ? k : st.next + 1;
             continue;
         }
-        Fill(e, st.next++, corrupt >= 0 && due >= corrupt);
+        Fill(e, st.next++, fate == kLinkDamaged || (corrupt >= 0 && due >= corrupt));
     }
     for (EmuTransfer *e = pending.head, *n; e; e = n) {
         n = e->next;
@@ -195,6 +208,7 @@ void StreamStart(int width, int height, int mono, double fps, unsigned shutter) 
     st.width = width;
     st.height = height;
     st.mono = mono;
+    st.link = LinkFaultsFromEnv();
     st.next = CameraModelFrameAt(st.model, EmuNowNs());
     EmuFaultStreamStarted(EmuNowNs());
     StreamWake();

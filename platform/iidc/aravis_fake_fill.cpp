@@ -4,9 +4,19 @@
 // and stamps the buffer with that delivery, on the clock the backend reads
 // stamps from. The fake sets no received size for a filled buffer; the
 // backend knows the frame's size from its width, height and layout.
+//
+// Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED) the fill sleeps
+// through the frames that never arrive. Aravis sets a filled buffer's status
+// to SUCCESS before calling the fill and gives the callback no way to change
+// it, so a damaged frame cannot come back flagged as GigE's MISSING_PACKETS
+// would; the fill drops it too, which is what a consumer of a flagged
+// buffer does with it. The fake's stream thread waits on the fill and its
+// teardown on that thread, so a run of lost frames ends after a bounded
+// number with a whole one.
 #include "platform/iidc/aravis_fake_fill.h"
 
 #include "platform/camera_model/camera_model.h"
+#include "platform/camera_model/link_faults.h"
 
 #include <time.h>
 
@@ -19,8 +29,12 @@ struct ArvFakeFill {
     ArvPixels layout;
     size_t bufferBytes;
     int64_t next;  // the model frame the next buffer gets; -1 before the first
+    LinkFaults link;
     std::vector<unsigned char> rgb;
 };
+
+// Ten frames: what the backend waits for a frame before it gives up.
+static const int kMostSkipped = 10;
 
 static void SleepUntil(int64_t monoNs)
 {
@@ -49,6 +63,9 @@ static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32, ArvPi
     // delivered would carry a stale stamp, so take the next one to come.
     if (k < 0 || CameraModelDeliveryNs(f->model, k) < now - (int64_t)(s->periodMs * 5e5))
         k = CameraModelFrameAt(f->model, now);
+    for (int skipped = 0; skipped < kMostSkipped && LinkFaultsFate(&f->link, k) != kLinkWhole;
+         skipped++)
+        k++;
     int64_t delivered = CameraModelDeliveryNs(f->model, k);
     SleepUntil(delivered);
     CameraModelRender(f->model, k, f->rgb.data());
@@ -68,6 +85,7 @@ ArvFakeFill *ArvFakeFillStart(ArvFakeCamera *fake, int width, int height, ArvPix
     f->layout = layout;
     f->bufferBytes = bufferBytes;
     f->next = -1;
+    f->link = LinkFaultsFromEnv();
     f->rgb.assign((size_t)width * height * 3, 0);
     CameraModelSettings s;
     // The model counts exposure in shutter steps of 20 us.

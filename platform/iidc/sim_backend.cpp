@@ -5,9 +5,14 @@
 // shows it. Finished frames wait in a ring of four, like a driver's DMA
 // ring; when the ring is full the camera's new frames are lost and the
 // oldest stay. The configured control is the shutter (the exposure).
+// Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED) some frames never
+// reach the ring and some reach it cut short; a grab hands those back
+// unseen, as the dc1394 backend does with what libdc1394 flags corrupt.
 #include "platform/iidc/iidc_backend.h"
 
 #include "platform/camera_model/camera_model.h"
+#include "platform/camera_model/link_faults.h"
+#include "platform/iidc/1394Camera.h"
 #include "platform/iidc/iidc_codes.h"
 
 #include <chrono>
@@ -25,6 +30,7 @@ const int kRingFrames = 4;
 struct Slot {
     std::vector<uint8_t> rgb;
     long long stampUs = 0;
+    bool damaged = false;  // cut short on the link: never handed out
 };
 
 struct SimBackend : IidcBackend {
@@ -35,6 +41,7 @@ struct SimBackend : IidcBackend {
     bool capturing = false;
     int width = 0, height = 0;
     CameraModel *model = nullptr;
+    LinkFaults link = LinkFaultsFromEnv();
 
     std::mutex lock;
     std::condition_variable changed;
@@ -118,15 +125,23 @@ struct SimBackend : IidcBackend {
             int64_t due = CameraModelDeliveryNs(model, k);
             auto when = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due));
             if (changed.wait_until(g, when, [this] { return stopping; })) return;
-            if (empty.empty()) continue;
+            LinkFate fate = LinkFaultsFate(&link, k);
+            if (fate == kLinkLost || empty.empty()) continue;
             int slot = empty.back();
             empty.pop_back();
             g.unlock();
             // Stamped on arrival, as a driver stamps a finished transfer.
             long long stamp = CameraModelRealtimeUs(CameraModelNowNs());
             CameraModelRender(model, k, slots[slot].rgb.data());
+            // What a short transfer leaves: the rest of the buffer is
+            // whatever the ring held, here nothing.
+            if (fate == kLinkDamaged) {
+                size_t whole = slots[slot].rgb.size();
+                std::memset(slots[slot].rgb.data() + whole / 2, 0, whole - whole / 2);
+            }
             g.lock();
             slots[slot].stampUs = stamp;
+            slots[slot].damaged = fate == kLinkDamaged;
             ready.push_back(slot);
             changed.notify_all();
         }
@@ -155,24 +170,48 @@ struct SimBackend : IidcBackend {
         if (!paced) return Unpaced();
         std::unique_lock<std::mutex> g(lock);
         int ms = timeoutMs < 0 ? IidcGrabBoundMs(rate) : timeoutMs;
-        if (!changed.wait_for(g, std::chrono::milliseconds(ms), [this] { return !ready.empty(); }))
-            return -1;
-        Take(ready.front());
-        ready.pop_front();
-        return 0;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        bool damaged = false;
+        for (;;) {
+            if (!changed.wait_until(g, deadline, [this] { return !ready.empty(); }))
+                return damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+            int slot = ready.front();
+            ready.pop_front();
+            if (!slots[slot].damaged) {
+                Take(slot);
+                return 0;
+            }
+            empty.push_back(slot);
+            damaged = true;
+        }
     }
 
     int CaptureNewest(int timeoutMs) override {
         if (!capturing) return -1;
         if (!paced) return Unpaced();
+        bool damaged = false;
         {
+            // The newest whole frame queued, if any; the rest go back.
             std::lock_guard<std::mutex> g(lock);
-            while (ready.size() > 1) {
-                empty.push_back(ready.front());
+            int newest = -1;
+            while (!ready.empty()) {
+                int slot = ready.front();
                 ready.pop_front();
+                if (slots[slot].damaged) {
+                    damaged = true;
+                    empty.push_back(slot);
+                    continue;
+                }
+                if (newest >= 0) empty.push_back(newest);
+                newest = slot;
+            }
+            if (newest >= 0) {
+                Take(newest);
+                return 0;
             }
         }
-        return PollImage(timeoutMs);
+        int r = PollImage(timeoutMs);
+        return r == CAM_NO_FRAME && damaged ? CAM_BAD_FRAMES : r;
     }
 
     long long FrameTimestamp() override {

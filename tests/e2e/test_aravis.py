@@ -10,6 +10,7 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import time
 import unittest
 
@@ -162,6 +163,10 @@ class FakeGigECamera(unittest.TestCase):
         """One recording; its frames, each checked to be the fake's picture."""
         app.keys("v")
         app.wait_for("AVI file created.\n", timeout=180)
+        return self.check_video(cwd)
+
+    def check_video(self, cwd):
+        """The recording's frames, each checked to be the fake's picture."""
         video = os.path.join(cwd, "input.avi")
         probe = harness.ffprobe(video)
         self.assertEqual((probe["width"], probe["height"], probe["nb_read_frames"]),
@@ -235,6 +240,84 @@ class FakeGigECamera(unittest.TestCase):
         # One line from the backend saying what Aravis found.
         self.assertEqual(run.stderr.decode("latin-1").count("\n"), 1, run.stderr)
         self.assertIn(b"lumicor: aravis:", run.stderr)
+
+
+AGAIN = "The camera is sending frames again.\n"
+
+
+class LossyGigELink(unittest.TestCase):
+    """The fake GigE camera losing stream packets (-r N per thousand; about
+    165 packets a 320 x 240 RGB8 frame, none resent): at 5 about one frame
+    in two arrives short, at 30 all but one in a hundred or so. What the program shows
+    and records must be whole frames all the same."""
+    camera = FakeGigECamera.camera
+    start = FakeGigECamera.start
+    check_video = FakeGigECamera.check_video
+
+    def live(self, fake_args):
+        """The program on the lossy camera after a few seconds of live view:
+        checks the pictures shown are whole, then counts the state lines of
+        ten seconds more. Returns (cwd, app, state lines, frames shown)."""
+        cwd, app = self.start(fake_args)
+        app.settle(3.0)
+        before = app.out
+        shown = set()
+        end = time.monotonic() + 10.0
+        while time.monotonic() < end:
+            region = live_region(harness.screenshot(app.wid))
+            # Black until the first whole frame comes; then only whole ones.
+            if region.count(0) != len(region):
+                n = ramp_offset((320, 240, region))
+                self.assertIsNotNone(n, "the live view shows a frame that is not the "
+                                        "fake's whole picture")
+                shown.add(n)
+            time.sleep(0.5)
+        out = app.out[len(before):]
+        sys.stderr.write("%s: %d different whole frames seen in the live view\n"
+                         % (fake_args, len(shown)))
+        lines = [l + "\n" for l in out.splitlines()]
+        self.assertEqual([l for l in lines if l not in (DAMAGED, AGAIN, STALLED)], [],
+                         "lines other than the camera's state in live view")
+        sys.stderr.write("%s: %d state lines in 10 s of live view\n" % (fake_args, len(lines)))
+        return cwd, app, lines, shown
+
+    def test_live_view_shows_only_whole_frames(self):
+        # At 5 per thousand about two frames in five come whole; at 30
+        # hardly one in a hundred, so the view may still be black.
+        for rate, least in (("-r 5", 2), ("-r 30", 0)):
+            with self.subTest(rate):
+                _, app, _, shown = self.live(rate)
+                self.assertGreaterEqual(len(shown), least, "the live view does not run")
+                app.keys("Escape")
+                self.assertEqual(app.wait_exit(), 1)
+
+    def lossy_recording(self, fake_args):
+        cwd, app, lines, _ = self.live(fake_args)
+        # A lossy link is one state, not news every few frames.
+        self.assertLessEqual(len(lines), 2, "the state flaps: %r" % lines)
+        before = len(app.out)
+        app.keys("v")
+        deadline = time.monotonic() + 180
+        while not re.search(r"AVI file created\.\n|no video file written", app.out[before:]):
+            self.assertLess(time.monotonic(), deadline, app.out[before:])
+            self.assertIsNone(app.proc.poll(), app.out[before:])
+            time.sleep(0.1)
+        self.assertIn("AVI file created.\n", app.out[before:])
+        offsets = self.check_video(cwd)
+        # The halves cannot be told apart on a camera that does not look at
+        # the window: one line says so, then the recording's own lines.
+        self.assertRegex(app.out[before:], "^[^\n]*\n" + RECORDING.pattern + "$")
+        self.assertEqual(len(offsets), 60)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+    @unittest.expectedFailure  # until the capture retakes damaged frames
+    def test_5_per_thousand_records_60_whole_frames(self):
+        self.lossy_recording("-r 5")
+
+    @unittest.expectedFailure  # until the capture retakes damaged frames
+    def test_30_per_thousand_records_60_whole_frames(self):
+        self.lossy_recording("-r 30")
 
 
 if __name__ == "__main__":
