@@ -116,7 +116,14 @@ Picture MakeReport(const ReportInput &in, FILE *layout)
     if (in.live.width) {
         y += TILE_CAPTION;
         DrawText(s, MARGIN, y, "LIVE VIEW BEFORE THE RECORDING:", SMALL, kText);
-        DrawText(s, MARGIN, y + TILE_CAPTION, "BLACK, THE CAMERA FILMS ITS OWN WINDOW", SMALL, kText);
+        // A camera that films the window sees the window showing its own
+        // picture, which stays black; say so, or the tile looks broken.
+        size_t dark = 0;
+        for (size_t i = 0; i < in.live.rgb.size(); i += 3)
+            dark += std::max({in.live.rgb[i], in.live.rgb[i + 1], in.live.rgb[i + 2]}) < 32;
+        if (dark * 100 > in.live.rgb.size() / 3 * 95)
+            DrawText(s, MARGIN, y + TILE_CAPTION, "BLACK: THE CAMERA FILMS ITS OWN WINDOW", SMALL,
+                     kText);
         int step = std::max(1, (std::max(in.live.width, in.live.height) + LIVE_SIDE - 1) / LIVE_SIDE);
         int ix, iy;
         Framed(s, in.live, MARGIN, y + 2 * TILE_CAPTION, step, kAxis, &ix, &iy);
