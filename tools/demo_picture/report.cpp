@@ -29,19 +29,25 @@ const Rgb kText = {235, 235, 235};
 const Rgb kStamp = {255, 255, 255};
 const Rgb kAxis = {120, 120, 120};
 
-// The window's half as the camera frames it: the whole client area fills
-// the frame, so the 512 x 512 half is squeezed to the frame's own shape.
+// The part of a half that the camera sees. The program draws each 512 x 512
+// half at one pattern pixel per unit of a projection as large as the frame
+// (320 x 240 units over the whole window), anchored at the window's bottom
+// left; the camera frames the whole window. So a frame shows the half's
+// bottom-left frame-sized corner, pixel for pixel. Half 0 is the file's
+// lower half.
 Picture HalfAsCameraSees(const Picture &pattern, int half, int fw, int fh)
 {
     int hh = pattern.height / 2;
-    int first = half ? 0 : hh;  // half 0 is the file's lower half
+    int bottom = half ? hh : pattern.height;  // one past the half's last file row
     Picture p = MakePicture(fw, fh, kBackground);
-    for (int y = 0; y < fh; y++)
-        for (int x = 0; x < fw; x++) {
-            int px = x * pattern.width / fw, py = first + y * hh / fh;
-            const uint8_t *s = &pattern.rgb[((size_t)py * pattern.width + px) * 3];
-            std::copy(s, s + 3, &p.rgb[((size_t)y * fw + x) * 3]);
-        }
+    for (int y = 0; y < fh; y++) {
+        int py = bottom - fh + y;
+        if (py < bottom - hh)
+            continue;  // a frame taller than the half: the rest of the window is clear
+        int w = std::min(fw, pattern.width);
+        const uint8_t *s = &pattern.rgb[(size_t)py * pattern.width * 3];
+        std::copy(s, s + (size_t)w * 3, &p.rgb[(size_t)y * fw * 3]);
+    }
     return p;
 }
 
