@@ -1,9 +1,10 @@
 #!/bin/sh
 # Drives a Lumicor run on the display in DISPLAY: live view for a few
 # seconds, a grab of the window, a recording with 'v', then Esc; leaves
-# lumicor-run.png, one picture of the live view, the pattern's two halves and
-# the recording's first frames. Runs in the current folder, which must hold
-# telapeq.ppm.
+# lumicor-report.png, the recording report (every frame marked with its half
+# and check, the halves as the camera saw them, a timing strip, the live
+# view). Runs in the current folder, which must hold telapeq.ppm. Exits 0
+# when the program ended by Esc, as it should; otherwise with its status.
 #
 # Usage: demo.sh PROGRAM DEMO-PICTURE [CAMERA]
 #   DEMO-PICTURE is build/tools/demo_picture/demo-picture. CAMERA is the
@@ -14,56 +15,78 @@ program=$1
 picture=$2
 camera=${3-sim}
 log=lumicor-output.txt
+report=lumicor-report.png
 
 if [ -n "$camera" ]; then
     export LUMICOR_CAMERA="$camera"
 else
     unset LUMICOR_CAMERA
 fi
-rm -f live-view.ppm lumicor-run.png
+rm -f live-view.ppm "$report"
 "$program" >"$log" 2>&1 &
 pid=$!
 
-wait_for() {  # text, seconds
+fail() {
+    cat "$log"
+    echo "$1" >&2
+    kill "$pid" 2>/dev/null || true
+    exit 1
+}
+
+# Waits for text in the program's output, saying every few seconds that it
+# still waits, so a slow machine is not mistaken for a hung one.
+wait_for() {  # text, seconds, what is going on
     n=0
     while ! grep -q "$1" "$log"; do
         n=$((n + 1))
         if [ "$n" -gt $(($2 * 10)) ] || ! kill -0 "$pid" 2>/dev/null; then
-            cat "$log"
-            echo "Lumicor did not print \"$1\"" >&2
-            kill "$pid" 2>/dev/null || true
-            exit 1
+            fail "Lumicor did not print \"$1\""
         fi
+        [ $((n % 30)) -eq 0 ] && echo "... $3 ($((n / 10)) s)"
         sleep 0.1
     done
 }
 
-window=$(timeout 30 xdotool search --sync --name '^GLUT Camera$' | head -n 1)
+echo "Starting Lumicor (pid $pid); its output follows when it ends."
+window=$(timeout 30 xdotool search --sync --name '^GLUT Camera$' | head -n 1) ||
+    fail "No \"GLUT Camera\" window came up within 30 s."
+[ -n "$window" ] || fail "No \"GLUT Camera\" window came up within 30 s."
 xdotool windowfocus --sync "$window"
+echo "Window up; the live view runs for 3 s."
 sleep 3
 "$picture" grab "$window" live-view.ppm
 
+echo "Pressing v: a recording of 60 frames (the first one measures the rig, some seconds)."
 xdotool key v
-wait_for "AVI file created." 60
+wait_for "capturando imagens" 30 "waiting for the recording to start"
+wait_for "AVI file created." 60 "recording"
+echo "Recording written; pressing Esc."
 xdotool key Escape
 status=0
 wait "$pid" || status=$?
 
-"$picture" sheet live-view.ppm telapeq.ppm input.avi input-timing.txt lumicor-run.png >/dev/null
+echo "Making the recording report."
+"$picture" report input.avi input-timing.txt telapeq.ppm "$report" live-view.ppm >/dev/null
 rm -f live-view.ppm
 
+echo
 cat "$log"
 echo
-echo "Exit status: $status (Esc ends the program with 1)"
-echo "Picture of the run: $PWD/lumicor-run.png"
+if [ "$status" -eq 1 ] && grep -q "^Terminating\.\.\.$" "$log"; then
+    echo "Lumicor ended normally, by Esc (its exit status is 1 by design)."
+    status=0
+else
+    echo "Lumicor failed: exit status $status, and no Esc ending." >&2
+fi
+echo "Recording report:   $PWD/$report"
 echo "Recording:          $PWD/input.avi (60 frames, played at 15 frames/s)"
 echo "Its frame timing:   $PWD/input-timing.txt"
 echo "Program output:     $PWD/$log"
 echo
-echo "The picture's live view is what the camera saw of the window just before"
-echo "the recording. A simulated or emulated camera films this program's own"
-echo "window, which shows the camera's picture: a picture of itself, so it stays"
-echo "black, and the small mark the model draws moving leaves a trail of dots."
-echo "During the recording the camera sees the pattern halves instead: below the"
-echo "live view are the two halves and the video's first frames, each framed in"
-echo "the colour of the half it was taken under."
+echo "In the report, every frame of the video is framed in the colour of the"
+echo "pattern half it was taken under (blue: half 0, orange: half 1), beside"
+echo "the two halves as the camera saw them. The small black tile is the live"
+echo "view: the camera films the program's own window, which shows the camera's"
+echo "picture, so it stays black but for the moving mark the camera model draws."
+echo "Below, one row a frame: when its half was sent, and when it was stamped."
+exit "$status"

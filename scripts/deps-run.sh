@@ -21,9 +21,23 @@ for p in $PACKAGES "$@"; do
 done
 [ -z "$missing" ] && exit 0
 
-echo "Installing with apt-get:$missing"
+# Said before apt-get runs: a plain user on a minimal Debian has no sudo, and
+# "sudo: not found" says neither what was wanted nor what to do.
 SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO=sudo
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        cat >&2 <<EOM
+Lumicor needs these Debian packages, and installing them takes root:
+ $missing
+You are not root and there is no sudo here. Either run this again as root
+(su -, then the same command), or have root install them first:
+  apt-get update && apt-get install --no-install-recommends$missing
+EOM
+        exit 1
+    fi
+    SUDO=sudo
+fi
+echo "Installing with apt-get${SUDO:+ (through sudo)}:$missing"
 $SUDO apt-get update -qq
 # -q keeps a line per package fetched, unpacked and set up: a fresh machine
 # takes minutes here, and the lines show it is getting on.

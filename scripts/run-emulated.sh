@@ -1,16 +1,20 @@
 #!/bin/sh
 # Builds Lumicor and the emulated USB IIDC camera, and runs the program on
-# that camera through the real libdc1394, in run/ with the sample pattern:
-# LUMICOR_CAMERA unset, our libusb-1.0.so.0 first on LD_LIBRARY_PATH. With a
-# display the window opens for you; without one, the live view runs a few
-# seconds under Xvfb, 'v' makes a recording, and the video and a picture of
-# the run are left in run/, as scripts/run.sh does with the simulated camera.
-# LUMICOR_BUILD_DIR picks another build folder than build/.
+# that camera through the real libdc1394, in run/emulated/ with the sample
+# pattern: LUMICOR_CAMERA unset, our libusb-1.0.so.0 first on
+# LD_LIBRARY_PATH. With a display the window opens for you; without one, the
+# live view runs a few seconds under Xvfb, 'v' makes a recording, and the
+# video and its report are left in run/emulated/, as scripts/run.sh does
+# with the simulated camera. Exits 0 when the program ended by Esc.
+# LUMICOR_BUILD_DIR picks another build folder than build/, LUMICOR_RUN_DIR
+# another results folder than run/.
 set -eu
 cd "$(dirname "$0")/.."
 top=$PWD
 
 build=${LUMICOR_BUILD_DIR:-build}
+case $build in /*) ;; *) build=$top/$build ;; esac
+runs=${LUMICOR_RUN_DIR:-run}
 
 scripts/deps-run.sh
 tests=""
@@ -18,18 +22,18 @@ tests=""
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release $tests
 cmake --build "$build" --target lumicor iidc-emulator demo-picture -j "$(nproc)"
 
-mkdir -p run
-cp samples/telapeq.ppm run/
-cd run
-
 unset LUMICOR_CAMERA
-LD_LIBRARY_PATH="$top/$build/emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+LD_LIBRARY_PATH="$build/emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export LD_LIBRARY_PATH
 
-if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    echo "Opening the window on $DISPLAY with the emulated camera; keys: v records, 1-9 and 0 switch flags, Esc quits."
-    exec "$top/$build/lumicor"
-fi
+# What the dynamic linker will load, so the output shows the real libdc1394
+# above our libusb stand-in rather than asserting it.
+libs=$(ldd "$build/lumicor")
+dc1394=$(printf '%s\n' "$libs" | sed -n 's/.*libdc1394[^ ]* => \([^ ]*\).*/\1/p')
+usb=$(printf '%s\n' "$libs" | sed -n 's/.*libusb-1\.0[^ ]* => \([^ ]*\).*/\1/p')
+echo "Camera: emulated USB IIDC camera through libdc1394 (LUMICOR_CAMERA unset)"
+echo "  libdc1394: ${dc1394:-not found}"
+echo "  libusb-1.0 (the emulated camera): ${usb:-not found}"
 
-exec "$top/scripts/with-display.sh" "$top/scripts/demo.sh" "$top/$build/lumicor" \
-    "$top/$build/tools/demo_picture/demo-picture" ""
+. scripts/run-common.sh
+run_lumicor "$runs/emulated" "$build/lumicor" "$build/tools/demo_picture/demo-picture" ""

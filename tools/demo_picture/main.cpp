@@ -1,17 +1,18 @@
-// demo-picture: the picture scripts/demo.sh leaves of a headless run.
+// demo-picture: the run scripts' picture of a recording.
 //
 //   demo-picture grab WINDOW-ID OUT.ppm
 //       the window's picture now (the live view, before the recording)
-//   demo-picture sheet LIVE.ppm PATTERN.ppm VIDEO.avi TIMING.txt OUT.png
-//       the live view, the pattern's halves and the video's first frames in
-//       one PNG; prints where each part went
+//   demo-picture report VIDEO.avi TIMING.txt PATTERN.ppm OUT.png [LIVE.ppm]
+//       every frame of the recording, marked with its half and the
+//       program's check, beside the halves as the camera saw them and over
+//       a timing strip, in one PNG; prints where each part went
 //
 // It needs only what building the program needs (Xlib, zlib), so a first run
 // shows what the program did without an image toolkit installed.
 #include "tools/demo_picture/avi_frames.h"
 #include "tools/demo_picture/png_file.h"
 #include "tools/demo_picture/ppm_file.h"
-#include "tools/demo_picture/sheet.h"
+#include "tools/demo_picture/report.h"
 #include "tools/demo_picture/timing_file.h"
 #include "tools/demo_picture/window_grab.h"
 
@@ -20,11 +21,14 @@
 #include <cstring>
 #include <string>
 
+// More than any recording holds; a bound on what a broken file can make us read.
+enum { MAX_FRAMES = 1000 };
+
 static int Usage()
 {
     fprintf(stderr,
             "usage: demo-picture grab WINDOW-ID OUT.ppm\n"
-            "       demo-picture sheet LIVE.ppm PATTERN.ppm VIDEO.avi TIMING.txt OUT.png\n");
+            "       demo-picture report VIDEO.avi TIMING.txt PATTERN.ppm OUT.png [LIVE.ppm]\n");
     return 2;
 }
 
@@ -47,16 +51,19 @@ int main(int argc, char **argv)
             return Fail(error);
         return 0;
     }
-    if (argc == 7 && strcmp(argv[1], "sheet") == 0) {
-        SheetInput in;
-        if (!ReadPpm(argv[2], &in.live, &error) || !ReadPpm(argv[3], &in.pattern, &error) ||
-            !ReadAviFrames(argv[4], SHEET_FRAMES, &in.frames, &error) ||
-            !ReadFrameHalves(argv[5], &in.halves, &error))
+    if ((argc == 6 || argc == 7) && strcmp(argv[1], "report") == 0) {
+        ReportInput in;
+        if (!ReadAviFrames(argv[2], MAX_FRAMES, &in.frames, &error) ||
+            !ReadTimingFile(argv[3], &in.timing, &error) ||
+            !ReadPpm(argv[4], &in.pattern, &error) ||
+            (argc == 7 && !ReadPpm(argv[6], &in.live, &error)))
             return Fail(error);
-        if (in.halves.size() < in.frames.size())
-            return Fail(std::string(argv[5]) + ": fewer frames than the video has");
-        Picture sheet = MakeSheet(in, stdout);
-        if (!WritePng(argv[6], sheet, &error))
+        if (in.frames.empty())
+            return Fail(std::string(argv[2]) + ": the video holds no frames");
+        if (in.timing.size() < in.frames.size())
+            return Fail(std::string(argv[3]) + ": fewer frames than the video has");
+        Picture report = MakeReport(in, stdout);
+        if (!WritePng(argv[5], report, &error))
             return Fail(error);
         return 0;
     }

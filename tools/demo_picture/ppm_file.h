@@ -1,4 +1,4 @@
-// Binary PPM (P6, maxval 255): how the window grab waits for the sheet, and
+// Binary PPM (P6, maxval 255): how the window grab waits for the report, and
 // how the sample pattern is read.
 #ifndef LUMICOR_TOOLS_PPM_FILE_H
 #define LUMICOR_TOOLS_PPM_FILE_H

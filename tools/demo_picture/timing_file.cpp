@@ -3,27 +3,108 @@
 #include <fstream>
 #include <sstream>
 
-bool ReadFrameHalves(const std::string &path, std::vector<int> *halves, std::string *error)
+namespace {
+
+std::vector<std::string> Words(const std::string &line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;)
+        words.push_back(w);
+    return words;
+}
+
+int Column(const std::vector<std::string> &names, const char *name)
+{
+    for (size_t i = 0; i < names.size(); i++)
+        if (names[i] == name)
+            return (int)i;
+    return -1;
+}
+
+bool Integer(const std::string &s, long long *v)
+{
+    size_t used = 0;
+    try {
+        *v = std::stoll(s, &used);
+    } catch (...) {
+        return false;
+    }
+    return used == s.size();
+}
+
+}  // namespace
+
+const char *CheckName(FrameCheck c)
+{
+    switch (c) {
+    case CHECK_PASS: return "pass";
+    case CHECK_FAIL: return "fail";
+    case CHECK_UNCHECKED: return "unchecked";
+    default: return "none";
+    }
+}
+
+bool ReadTimingFile(const std::string &path, std::vector<FrameTiming> *frames, std::string *error)
 {
     std::ifstream in(path);
     if (!in) {
         *error = path + ": cannot open";
         return false;
     }
-    halves->clear();
+    frames->clear();
+    std::vector<std::string> names = {"frame", "half", "sent_us", "stamp_us", "skipped"};
+    bool header_seen = false;
     std::string line;
     for (int number = 1; std::getline(in, line); number++) {
-        if (line.empty() || line[0] == '#')
+        std::string where = path + ":" + std::to_string(number) + ": ";
+        if (line.empty())
             continue;
-        std::istringstream fields(line);
-        int frame = -1, half = -1;
-        fields >> frame >> half;
-        if (!fields || frame != (int)halves->size() || (half != 0 && half != 1)) {
-            *error = path + ":" + std::to_string(number) + ": expected frame " +
-                     std::to_string(halves->size()) + " and its half (0 or 1)";
+        if (line[0] == '#') {
+            // Only the first comment line is the header; later ones are remarks.
+            if (!header_seen && frames->empty()) {
+                names = Words(line.substr(1));
+                header_seen = true;
+                if (Column(names, "frame") < 0 || Column(names, "half") < 0) {
+                    *error = where + "the header names no frame or half column";
+                    return false;
+                }
+            }
+            continue;
+        }
+        std::vector<std::string> f = Words(line);
+        if (f.size() != names.size()) {
+            *error = where + "has " + std::to_string(f.size()) + " fields, the header names " +
+                     std::to_string(names.size());
             return false;
         }
-        halves->push_back(half);
+        long long frame = -1, half = -1;
+        if (!Integer(f[Column(names, "frame")], &frame) || frame != (long long)frames->size() ||
+            !Integer(f[Column(names, "half")], &half) || (half != 0 && half != 1)) {
+            *error = where + "expected frame " + std::to_string(frames->size()) +
+                     " and its half (0 or 1)";
+            return false;
+        }
+        FrameTiming t;
+        t.half = (int)half;
+        int sent = Column(names, "sent_us"), stamp = Column(names, "stamp_us");
+        t.timed = sent >= 0 && stamp >= 0 && Integer(f[sent], &t.sent_us) &&
+                  Integer(f[stamp], &t.stamp_us);
+        int check = Column(names, "check");
+        if (check >= 0) {
+            const std::string &c = f[check];
+            if (c == "pass")
+                t.check = CHECK_PASS;
+            else if (c == "fail")
+                t.check = CHECK_FAIL;
+            else if (c == "unchecked")
+                t.check = CHECK_UNCHECKED;
+            else {
+                *error = where + "check is \"" + c + "\", not pass, fail or unchecked";
+                return false;
+            }
+        }
+        frames->push_back(t);
     }
     return true;
 }

@@ -1,12 +1,26 @@
-// The pattern half of each frame, from a recording's input-timing.txt.
+// A recording's input-timing.txt, read by the names in its header line, so
+// that columns added later (or an older file's shorter header) read alike.
 #ifndef LUMICOR_TOOLS_TIMING_FILE_H
 #define LUMICOR_TOOLS_TIMING_FILE_H
 
 #include <string>
 #include <vector>
 
-// halves[k] is the half frame k was taken under. False, with the reason in
-// *error, when the file cannot be read or a line is not "frame half ...".
-bool ReadFrameHalves(const std::string &path, std::vector<int> *halves, std::string *error);
+enum FrameCheck { CHECK_ABSENT, CHECK_PASS, CHECK_FAIL, CHECK_UNCHECKED };
+
+struct FrameTiming {
+    int half = 0;
+    bool timed = false;  // sent_us and stamp_us were both there
+    long long sent_us = 0, stamp_us = 0;
+    FrameCheck check = CHECK_ABSENT;
+};
+
+// frames[k] is frame k. A file without a header line is read with the first
+// header's columns, "frame half sent_us stamp_us skipped". False, with the
+// reason in *error, when the file cannot be read, the header lacks frame or
+// half, or a line does not fit it.
+bool ReadTimingFile(const std::string &path, std::vector<FrameTiming> *frames, std::string *error);
+
+const char *CheckName(FrameCheck c);
 
 #endif

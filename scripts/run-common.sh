@@ -1,0 +1,36 @@
+# Sourced by scripts/run.sh and scripts/run-emulated.sh: runs the program in
+# a results folder of its own and turns its normal end (Esc, exit status 1
+# after "Terminating...") into success, so `scripts/run.sh && ...` works.
+# Other ends stay failures.
+
+# run_lumicor FOLDER PROGRAM DEMO-PICTURE CAMERA
+#   CAMERA is the LUMICOR_CAMERA value, empty to leave it unset.
+run_lumicor() {
+    folder=$1 program=$2 picture=$3 camera=$4
+    mkdir -p "$folder"
+    cp samples/telapeq.ppm "$folder/"
+    cd "$folder"
+    echo "Results go to $PWD"
+
+    if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+        echo "Opening the window on $DISPLAY; keys: v records, 1-9 and 0 switch flags, Esc quits."
+        if [ -n "$camera" ]; then export LUMICOR_CAMERA="$camera"; else unset LUMICOR_CAMERA; fi
+        # The output is shown as it comes and kept, to tell Esc from a failure.
+        { s=0; "$program" || s=$?; echo "$s" >.lumicor-status; } 2>&1 | tee lumicor-output.txt
+        status=$(cat .lumicor-status)
+        rm -f .lumicor-status
+        if [ "$status" -eq 1 ] && grep -q "^Terminating\.\.\.$" lumicor-output.txt; then
+            echo "Lumicor ended normally, by Esc (its exit status is 1 by design)."
+            if [ -f input.avi ]; then
+                "$picture" report input.avi input-timing.txt telapeq.ppm lumicor-report.png >/dev/null &&
+                    echo "Recording report: $PWD/lumicor-report.png"
+            fi
+            return 0
+        fi
+        echo "Lumicor failed with exit status $status." >&2
+        return "$status"
+    fi
+
+    echo "No display: running under Xvfb, with a recording made for you."
+    "$top/scripts/with-display.sh" "$top/scripts/demo.sh" "$program" "$picture" "$camera"
+}

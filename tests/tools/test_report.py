@@ -1,0 +1,298 @@
+"""The recording report (demo-picture report), read back through ffmpeg:
+every frame of the video lands at one scale, pixel for pixel, framed in the
+colour of its half and barred with its check as the timing file gives them,
+beside the halves as the camera saw them; the timing strip puts each frame's
+sending and stamp on one axis; the timing file is read by its header's
+names, old and new; bad inputs fail with a message; and a headless
+scripts/demo.sh run leaves a report whose frames look like their halves."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SOURCE = os.environ["LUMICOR_SOURCE"]
+BUILD = os.environ["LUMICOR_BUILD"]
+TOOL = os.path.join(BUILD, "tools", "demo_picture", "demo-picture")
+PATTERN = os.path.join(SOURCE, "samples", "telapeq.ppm")
+HALF_COLOUR = {0: (40, 120, 255), 1: (255, 140, 0)}
+CHECK_COLOUR = {"none": (48, 48, 48), "pass": (40, 200, 70), "fail": (230, 30, 30),
+                "unchecked": (150, 150, 150)}
+WHITE = (255, 255, 255)
+STEP = 2
+W, H = 320, 240
+NEW_HEADER = "# frame half sent_us stamp_us skipped lost share check"
+OLD_HEADER = "# frame half sent_us stamp_us skipped"
+
+
+def decode(path):
+    """A picture or every frame of a video as RGB bytes, through ffmpeg, and its size."""
+    probe = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+         "stream=codec_name,width,height", "-of", "csv=p=0", path],
+        check=True, capture_output=True, text=True).stdout.strip().split(",")
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo",
+                          "-pix_fmt", "rgb24", "-"], check=True, capture_output=True).stdout
+    return probe[0], int(probe[1]), int(probe[2]), raw
+
+
+def region(raw, width, x, y, w, h):
+    return b"".join(raw[((y + r) * width + x) * 3:((y + r) * width + x + w) * 3] for r in range(h))
+
+
+def pixel(raw, width, x, y):
+    return tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3])
+
+
+def decimated(raw, width, height, step):
+    """Every step-th pixel of every step-th row."""
+    return b"".join(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]
+                    for y in range(0, height, step) for x in range(0, width, step))
+
+
+BASE = bytes(((x * 7) % 256, (y * 5) % 256, (x ^ y) % 256)[c]
+             for y in range(H) for x in range(W) for c in range(3))
+
+
+def frame_bytes(k):
+    """A frame no other frame equals, with detail in every row and column."""
+    return BASE.translate(bytes((v + 37 * k + 1) % 256 for v in range(256)))
+
+
+def write_video(folder, frames):
+    """An uncompressed bgr24 AVI written by ffmpeg, so the reader meets a
+    layout other than our writer's (a JUNK chunk, an OpenDML index, '00dc')."""
+    raw = os.path.join(folder, "frames.rgb")
+    with open(raw, "wb") as f:
+        for k in range(frames):
+            f.write(frame_bytes(k))
+    path = os.path.join(folder, "input.avi")
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                    "-s", f"{W}x{H}", "-r", "15", "-i", raw, "-c:v", "rawvideo",
+                    "-pix_fmt", "bgr24", path], check=True)
+    return path
+
+
+def saved(folder, name, text):
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def new_timing(checks):
+    """A timing file of the newer layout, halves alternating; sent times step
+    100 ms with a jitter, stamps 130 ms after, so order and spacing vary."""
+    lines = [NEW_HEADER]
+    for k, check in enumerate(checks):
+        sent = 2000000 + 100000 * k + (k % 3) * 7000
+        share = "-" if check == "unchecked" else ("0.412" if check == "fail" else "0.998")
+        lines.append(f"{k} {k % 2} {sent} {sent + 130000} 2 0 {share} {check}")
+    return "\n".join(lines) + "\n"
+
+
+def layout_of(text):
+    parts = {}
+    for line in text.splitlines():
+        f = line.split()
+        if f[0] in ("half", "mark", "timing"):
+            parts[(f[0], int(f[1]))] = tuple(map(int, f[2:]))
+        elif f[0] == "live":
+            parts["live"] = tuple(map(int, f[1:]))
+        elif f[0] == "frame":
+            parts[("frame", int(f[1]))] = (int(f[3]), f[5]) + tuple(map(int, f[6:]))
+    return parts
+
+
+def run_report(video, timing, out, live=None):
+    return subprocess.run([TOOL, "report", video, timing, PATTERN, out] + ([live] if live else []),
+                          capture_output=True, text=True)
+
+
+def half_as_camera_sees(pattern, pw, ph, half):
+    """The program draws a half at one pattern pixel per unit of a 320 x 240
+    projection anchored bottom left, and the camera frames the whole window:
+    the half's bottom-left 320 x 240 corner, taken at the report's scale."""
+    bottom = ph if half == 0 else ph // 2
+    return b"".join(bytes(pixel(pattern, pw, x, bottom - H + y))
+                    for y in range(0, H, STEP) for x in range(0, W, STEP))
+
+
+class ReportTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="lumicor-report-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.out = os.path.join(self.dir, "report.png")
+
+    def make(self, frames, timing_text, live=None):
+        video = write_video(self.dir, frames)
+        timing = saved(self.dir, "input-timing.txt", timing_text)
+        r = run_report(video, timing, self.out, live)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        codec, width, height, raw = decode(self.out)
+        self.assertEqual(codec, "png")
+        return layout_of(r.stdout), width, raw
+
+    def test_all_sixty_frames_marked_with_the_half_and_check_the_timing_file_gives(self):
+        checks = ["pass"] * 60
+        checks[7] = "fail"
+        checks[12] = checks[13] = "unchecked"
+        layout, width, sheet = self.make(60, new_timing(checks))
+
+        tiles = sorted(k for kind, k in (p for p in layout if isinstance(p, tuple)) if kind == "frame")
+        self.assertEqual(tiles, list(range(60)))
+        seen = {}
+        for k in tiles:
+            half, check, x, y, w, h = layout[("frame", k)]
+            self.assertEqual((half, check, w, h), (k % 2, checks[k], W // STEP, H // STEP))
+            self.assertEqual(region(sheet, width, x, y, w, h),
+                             decimated(frame_bytes(k), W, H, STEP), f"frame {k}")
+            for px, py in ((x - 1, y - 1), (x + w, y + h // 2), (x + w // 2, y + h)):
+                self.assertEqual(pixel(sheet, width, px, py), HALF_COLOUR[half], f"frame {k} border")
+            mx, my, mw, mh = layout[("mark", k)]
+            bar = {pixel(sheet, width, mx + i, my + j) for i in range(mw) for j in range(mh)}
+            self.assertEqual(bar, {CHECK_COLOUR[checks[k]]}, f"frame {k} check bar")
+            seen[checks[k]] = seen.get(checks[k], 0) + 1
+        self.assertEqual(seen, {"pass": 57, "fail": 1, "unchecked": 2})
+
+        # One time axis: marks in the order and spacing of the times.
+        sent = [2000000 + 100000 * k + (k % 3) * 7000 for k in range(60)]
+        xs = [layout[("timing", k)] for k in range(60)]
+        for k, (sx, tx, ty) in enumerate(xs):
+            self.assertEqual(pixel(sheet, width, sx, ty), HALF_COLOUR[k % 2], f"frame {k} sent")
+            self.assertEqual(pixel(sheet, width, tx, ty), WHITE, f"frame {k} stamp")
+            self.assertGreater(tx, sx)
+        # The same 130 ms from sending to stamp is the same width everywhere.
+        self.assertLessEqual(max(tx - sx for sx, tx, _ in xs) - min(tx - sx for sx, tx, _ in xs), 1)
+        order = sorted(range(60), key=lambda k: sent[k])
+        self.assertEqual([xs[k][0] for k in order], sorted(x[0] for x in xs))
+
+    def test_halves_are_shown_as_the_camera_saw_them_at_the_frames_scale(self):
+        layout, width, sheet = self.make(2, new_timing(["pass", "pass"]))
+        _, pw, ph, pattern = decode(PATTERN)
+        for half in (0, 1):
+            x, y, w, h = layout[("half", half)]
+            self.assertEqual((w, h), (W // STEP, H // STEP))
+            self.assertEqual(region(sheet, width, x, y, w, h),
+                             half_as_camera_sees(pattern, pw, ph, half), f"half {half}")
+            self.assertEqual(pixel(sheet, width, x - 1, y - 1), HALF_COLOUR[half])
+
+    def test_the_old_header_has_no_check_and_the_columns_go_by_name(self):
+        cases = [
+            ("old five columns", OLD_HEADER + "\n0 1 10 20 0\n1 0 30 40 0\n", (1, 0), "none"),
+            ("reordered, with check", "# check half frame stamp_us sent_us\nfail 0 0 9 5\npass 1 1 19 15\n",
+             (0, 1), None),
+        ]
+        for name, text, halves, check in cases:
+            with self.subTest(name):
+                layout, width, sheet = self.make(2, text)
+                for k in (0, 1):
+                    half, got_check, *_ = layout[("frame", k)]
+                    self.assertEqual(half, halves[k])
+                    want = check or ("fail", "pass")[k]
+                    self.assertEqual(got_check, want)
+                    mx, my, _, _ = layout[("mark", k)]
+                    self.assertEqual(pixel(sheet, width, mx, my), CHECK_COLOUR[want])
+                    self.assertIn(("timing", k), layout)
+
+    def test_a_black_live_view_gets_a_small_tile(self):
+        live = os.path.join(self.dir, "live.ppm")
+        with open(live, "wb") as f:
+            f.write(b"P6 512 512 255\n" + bytes(512 * 512 * 3))
+        layout, width, sheet = self.make(2, new_timing(["pass", "pass"]), live)
+        x, y, w, h = layout["live"]
+        self.assertEqual((w, h), (128, 128))
+        self.assertEqual(set(region(sheet, width, x, y, w, h)), {0})
+
+    def test_bad_inputs_fail_with_the_reason_and_leave_no_report(self):
+        video = write_video(self.dir, 4)
+        good = saved(self.dir, "good.txt", new_timing(["pass"] * 4))
+        cases = [
+            ("no video", os.path.join(self.dir, "none.avi"), good, "none.avi: cannot open"),
+            ("not an AVI", PATTERN, good, "not a RIFF AVI file"),
+            ("no timing file", video, os.path.join(self.dir, "none.txt"), "none.txt: cannot open"),
+            ("header without half", video, saved(self.dir, "t1.txt", "# frame sent_us\n0 1\n"),
+             "t1.txt:1: the header names no frame or half column"),
+            ("a bad half", video, saved(self.dir, "t2.txt", OLD_HEADER + "\n0 0 1 2 0\n1 7 1 2 0\n"),
+             "t2.txt:3: expected frame 1 and its half"),
+            ("fields the header does not name", video,
+             saved(self.dir, "t3.txt", OLD_HEADER + "\n0 0 1 2 0 9\n"), "t3.txt:2: has 6 fields"),
+            ("an unknown check", video,
+             saved(self.dir, "t4.txt", new_timing(["pass", "maybe", "pass", "pass"])),
+             "t4.txt:3: check is \"maybe\""),
+            ("timing shorter than the video", video,
+             saved(self.dir, "t5.txt", new_timing(["pass"] * 3)), "fewer frames than the video has"),
+        ]
+        for name, v, t, message in cases:
+            with self.subTest(name):
+                r = run_report(v, t, self.out)
+                self.assertEqual(r.returncode, 1)
+                self.assertTrue(r.stderr.startswith("demo-picture: "), r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertFalse(os.path.exists(self.out))
+
+    def test_wrong_arguments_print_the_usage(self):
+        for args in ([], ["grab"], ["report", "a", "b", "c"], ["sheet", "a", "b", "c", "d", "e"]):
+            with self.subTest(args=args):
+                r = subprocess.run([TOOL] + args, capture_output=True, text=True)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn("demo-picture report VIDEO.avi TIMING.txt PATTERN.ppm OUT.png", r.stderr)
+
+    def test_grab_of_a_window_that_is_not_there_fails(self):
+        for wid, message in (("0x7fffffff", "no viewable window with that id"),
+                             ("12abc", "not a window id: 12abc")):
+            with self.subTest(wid):
+                r = subprocess.run([TOOL, "grab", wid, os.path.join(self.dir, "g.ppm")],
+                                   capture_output=True, text=True)
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(message, r.stderr)
+
+
+class HeadlessRunTest(unittest.TestCase):
+    """scripts/demo.sh on the sim camera, as a headless scripts/run.sh runs it."""
+
+    def test_leaves_a_report_whose_frames_look_like_their_halves(self):
+        folder = tempfile.mkdtemp(prefix="lumicor-demo-run-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shutil.copy(PATTERN, folder)
+        r = subprocess.run([os.path.join(SOURCE, "scripts", "demo.sh"),
+                            os.path.join(BUILD, "lumicor"), TOOL],
+                           cwd=folder, capture_output=True, text=True, timeout=180)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("AVI file created.\n\nTerminating...\n", r.stdout)
+        self.assertIn("Lumicor ended normally, by Esc", r.stdout)
+        self.assertIn("... recording (3 s)", r.stdout)  # a capture that is never silent for long
+        report = os.path.join(folder, "lumicor-report.png")
+        self.assertIn(f"Recording report:   {report}", r.stdout)
+        self.assertFalse(os.path.exists(os.path.join(folder, "live-view.ppm")))
+
+        # The layout depends on the parts' sizes only: the report made again
+        # from the same files says where they went.
+        again = run_report(os.path.join(folder, "input.avi"), os.path.join(folder, "input-timing.txt"),
+                           os.path.join(folder, "again.png"))
+        self.assertEqual(again.returncode, 0, again.stderr)
+        layout = layout_of(again.stdout)
+        _, width, _, sheet = decode(report)
+
+        with open(os.path.join(folder, "input-timing.txt")) as f:
+            names = f.readline()[1:].split()
+            rows = [dict(zip(names, line.split())) for line in f]
+        self.assertEqual(len(rows), 60)
+        halves = [region(sheet, width, *layout[("half", h)]) for h in (0, 1)]
+
+        def distance(a, b):
+            return sum(abs(p - q) for p, q in zip(a, b))
+
+        for k, row in enumerate(rows):
+            half, check, x, y, w, h = layout[("frame", k)]
+            self.assertEqual(half, int(row["half"]))
+            self.assertEqual(check, row.get("check", "none"))
+            self.assertEqual(pixel(sheet, width, x - 1, y - 1), HALF_COLOUR[half])
+            tile = region(sheet, width, x, y, w, h)
+            self.assertLess(distance(tile, halves[half]), distance(tile, halves[1 - half]) / 2,
+                            f"frame {k} does not look like half {half}")
+
+
+if __name__ == "__main__":
+    unittest.main()
