@@ -85,6 +85,7 @@ struct AravisBackend : IidcBackend {
     std::atomic<bool> gone{false};
     gulong lostHandler = 0;
     bool capturing = false;
+    long long wholeCount = 0, damagedCount = 0;  // buffers taken or dropped by the grabs
     unsigned long rate = 4;
     int boundMs = IidcGrabBoundMs(4);
     int width = 0, height = 0;
@@ -343,11 +344,13 @@ struct AravisBackend : IidcBackend {
             while (ArvBuffer *b = arv_stream_try_pop_buffer(stream)) {
                 if (!Whole(b)) {
                     bad = true;
+                    damagedCount++;
                     arv_stream_push_buffer(stream, b);
                     continue;
                 }
                 if (got) arv_stream_push_buffer(stream, got);
                 got = b;
+                wholeCount++;
             }
             if (got) {
                 Hold(got);
@@ -362,9 +365,11 @@ struct AravisBackend : IidcBackend {
             if (!b) break;
             if (Whole(b)) {
                 Hold(b);
+                wholeCount++;
                 return 0;
             }
             bad = true;
+            damagedCount++;
             arv_stream_push_buffer(stream, b);
         }
         if (gone.load()) return CAM_GONE;
@@ -372,6 +377,11 @@ struct AravisBackend : IidcBackend {
     }
 
     int PollImage(int timeoutMs) override { return Grab(timeoutMs, false); }
+
+    void FrameCounts(long long *whole, long long *damaged) override {
+        *whole = wholeCount;
+        *damaged = damagedCount;
+    }
     int CaptureNewest(int timeoutMs) override { return Grab(timeoutMs, true); }
 
     // Stamped by the host when the frame came in, on the wall clock.

@@ -73,6 +73,7 @@ struct Dc1394Backend : IidcBackend {
     uint32_t heldWidth = 0, heldHeight = 0, heldDepth = 0;
     dc1394color_coding_t heldCoding = DC1394_COLOR_CODING_MONO8;
     long long heldStamp = 0;
+    long long wholeCount = 0, damagedCount = 0;
     bool capturing = false;
     bool gone = false;   // the camera stopped answering: no call goes to it again
     int index = 0;
@@ -261,9 +262,11 @@ struct Dc1394Backend : IidcBackend {
                     return CAM_GONE;
                 }
                 damaged = true;
+                damagedCount++;
                 continue;
             }
             Keep(next);
+            wholeCount++;
             // Handing the frame back can fail only when the camera went
             // away; the copy is still good.
             if (dc1394_capture_enqueue(camera, next) != DC1394_SUCCESS) gone = true;
@@ -298,6 +301,11 @@ struct Dc1394Backend : IidcBackend {
     }
 
     long long FrameTimestamp() override { return haveFrame ? heldStamp : 0; }
+
+    void FrameCounts(long long *whole, long long *damaged) override {
+        *whole = wholeCount;
+        *damaged = damagedCount;
+    }
 
     // libdc1394 stamps frames with the system's wall clock, in microseconds.
     long long ClockMicroseconds() override {

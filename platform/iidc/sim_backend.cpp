@@ -50,6 +50,7 @@ struct SimBackend : IidcBackend {
     std::deque<int> ready;   // finished frames, oldest first
     std::vector<int> empty;  // slots the camera may fill
     int held = -1;           // the frame the program took last
+    long long wholeCount = 0, damagedCount = 0;  // frames that reached the ring
     std::thread sensor;
 
     explicit SimBackend(bool p) : paced(p) {}
@@ -142,6 +143,7 @@ struct SimBackend : IidcBackend {
             g.lock();
             slots[slot].stampUs = stamp;
             slots[slot].damaged = fate == kLinkDamaged;
+            (fate == kLinkDamaged ? damagedCount : wholeCount)++;
             ready.push_back(slot);
             changed.notify_all();
         }
@@ -217,6 +219,12 @@ struct SimBackend : IidcBackend {
     long long FrameTimestamp() override {
         std::lock_guard<std::mutex> g(lock);
         return held >= 0 ? slots[held].stampUs : 0;
+    }
+
+    void FrameCounts(long long *whole, long long *damaged) override {
+        std::lock_guard<std::mutex> g(lock);
+        *whole = wholeCount;
+        *damaged = damagedCount;
     }
 
     long long ClockMicroseconds() override { return CameraModelRealtimeUs(CameraModelNowNs()); }
