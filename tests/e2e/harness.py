@@ -33,6 +33,13 @@ CAPTURED = (r"capturando imagens\.\.\.\n"
             r"gravando imagens de entrada \.\.\.\n")
 EXPORTED = r"imagens gravadas: tempo = \d+\.\d{6} segundos \n"
 RECORDING = re.compile(CAPTURED + EXPORTED + r"AVI file created\.\n")
+# A camera that does not see the window (or sees it through a lens cap)
+# cannot tell the halves apart: said once, right after the first line.
+UNCHECKED = ("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
+             "elsewhere?); frames are taken after a fixed wait, unchecked.\n")
+RECORDING_UNCHECKED = re.compile(r"capturando imagens\.\.\.\n" + re.escape(UNCHECKED)
+                                 + CAPTURED[len(r"capturando imagens\.\.\.\n"):]
+                                 + EXPORTED + r"AVI file created\.\n")
 
 
 def workdir(test):

@@ -15,7 +15,7 @@ import time
 import unittest
 
 import harness
-from harness import BANNER, RECORDING, Lumicor
+from harness import BANNER, RECORDING, RECORDING_UNCHECKED, Lumicor
 from test_recording import write_quadrant_pattern
 from test_sync import SyncedRecording
 
@@ -189,7 +189,8 @@ class FakeGigECamera(unittest.TestCase):
         # The program's shutter 500 at 20 us a step.
         self.assertEqual(float(f["ExposureTimeAbs"]), 10000.0)
         self.record(app, cwd)
-        self.assertRegex(app.out, "^" + BANNER + RECORDING.pattern + "$")
+        # The fake sends its own picture, whatever the window shows.
+        self.assertRegex(app.out, "^" + re.escape(BANNER) + RECORDING_UNCHECKED.pattern + "$")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
         self.assertEqual(app.out[-len(TERMINATING):], TERMINATING)
@@ -305,17 +306,15 @@ class LossyGigELink(unittest.TestCase):
         self.assertIn("AVI file created.\n", app.out[before:])
         offsets = self.check_video(cwd)
         # The halves cannot be told apart on a camera that does not look at
-        # the window: one line says so, then the recording's own lines.
-        self.assertRegex(app.out[before:], "^[^\n]*\n" + RECORDING.pattern + "$")
+        # the window: one line says so, among the recording's own lines.
+        self.assertRegex(app.out[before:], "^" + RECORDING_UNCHECKED.pattern + "$")
         self.assertEqual(len(offsets), 60)
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 
-    @unittest.expectedFailure  # until the capture retakes damaged frames
     def test_5_per_thousand_records_60_whole_frames(self):
         self.lossy_recording("-r 5")
 
-    @unittest.expectedFailure  # until the capture retakes damaged frames
     def test_30_per_thousand_records_60_whole_frames(self):
         self.lossy_recording("-r 30")
 
