@@ -123,7 +123,7 @@ struct SimBackend : IidcBackend {
             empty.pop_back();
             g.unlock();
             // Stamped on arrival, as a driver stamps a finished transfer.
-            long long stamp = CameraModelRealtimeUs(CameraModelNowNs());
+            long long stamp = CameraModelNowNs() / 1000;
             CameraModelRender(model, k, slots[slot].rgb.data());
             g.lock();
             slots[slot].stampUs = stamp;
@@ -145,7 +145,7 @@ struct SimBackend : IidcBackend {
         int slot = empty.back();
         empty.pop_back();
         CameraModelRenderNow(model, slots[slot].rgb.data());
-        slots[slot].stampUs = CameraModelRealtimeUs(CameraModelNowNs());
+        slots[slot].stampUs = CameraModelNowNs() / 1000;
         Take(slot);
         return 0;
     }
@@ -180,7 +180,7 @@ struct SimBackend : IidcBackend {
         return held >= 0 ? slots[held].stampUs : 0;
     }
 
-    long long ClockMicroseconds() override { return CameraModelRealtimeUs(CameraModelNowNs()); }
+    long long ClockMicroseconds() override { return CameraModelNowNs() / 1000; }
 
     void GetRGB(unsigned char *rgb) override {
         if (!rgb || !capturing) return;
