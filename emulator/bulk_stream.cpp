@@ -70,6 +70,7 @@ struct Stream {
     CameraModel *model;
     int width, height, mono;
     int64_t next;      // the next frame to fall due
+    bool wokeUp;       // the wakeup fault was played
     uint8_t *rgb, *uyvy;
 } st;
 
@@ -123,6 +124,7 @@ void Advance(int64_t now) {
         return;
     }
     int64_t corrupt = EmuFaultAtNs(kEmuCorrupt);
+    int64_t wakeup = EmuFaultAtNs(kEmuWakeup);
     while (st.model) {
         int64_t due = CameraModelDeliveryNs(st.model, st.next);
         if (due > now) break;
@@ -142,6 +144,15 @@ void Advance(int64_t now) {
         if (e->submittedNs > due) {
             int64_t k = CameraModelFrameAt(st.model, e->submittedNs);
             st.next = k > st.next ? k : st.next + 1;
+            continue;
+        }
+        if (wakeup >= 0 && due >= wakeup && !st.wokeUp && e->next &&
+            e->next->submittedNs <= due) {
+            // Out of turn: libdc1394 is told of a finished buffer while the
+            // one its ring waits for is still empty.
+            st.wokeUp = true;
+            EmuLog("wakeup");
+            Fill(e->next, st.next++, false);
             continue;
         }
         Fill(e, st.next++, corrupt >= 0 && due >= corrupt);

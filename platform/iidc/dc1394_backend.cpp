@@ -296,12 +296,27 @@ struct Dc1394Backend : IidcBackend {
             }
             dc1394video_frame_t *next = nullptr;
             dc1394error_t err = dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_POLL, &next);
-            if (!next) {
+            if (!next && err != DC1394_SUCCESS) {
                 // A ring that can no longer be refilled fails every dequeue.
-                if (err != DC1394_SUCCESS && !Answers()) gone = true;
+                if (!Answers()) gone = true;
                 if (gone) return CAM_GONE;
-                // Readable yet nothing to take: never spin on it.
                 return damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+            }
+            if (!next) {
+                // Woken with no frame. On juju the kernel queues a bus-reset
+                // event on every open descriptor; the dequeue reads and drops
+                // it. On USB a later buffer of the ring may finish before the
+                // one due, and the descriptor stays readable until that one
+                // comes. Neither says the camera stopped: the wait goes on for
+                // the rest of its bound, pausing so as never to spin on a
+                // descriptor that stays readable.
+                if (deadline - MonotonicMs() <= 0) {
+                    if (timeoutMs >= IidcGrabBoundMs(rate) && !Answers()) gone = true;
+                    return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+                }
+                timespec pause = {0, 1000000};
+                nanosleep(&pause, nullptr);
+                continue;
             }
             if (err != DC1394_SUCCESS || dc1394_capture_is_frame_corrupt(camera, next)) {
                 // A transfer that failed outright, or a frame cut short.
