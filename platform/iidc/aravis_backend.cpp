@@ -4,8 +4,8 @@
 // camera takes, since Aravis checks no ranges; the rate code becomes
 // AcquisitionFrameRate where the camera has one; the shutter becomes
 // ExposureTime at 20 us a step; GainAuto, ExposureAuto and BalanceWhiteAuto
-// go Off. The camera sends RGB8 where it offers it,
-// else a Bayer 8-bit mosaic, else Mono8, and GetRGB converts.
+// go Off. The camera sends RGB8 where it offers it, else a Bayer 8-bit
+// mosaic, else Mono8, and GetRGB converts.
 //
 // Finished buffers wait in the stream's output queue, oldest first, as the
 // sim's ring does: with all buffers full the camera's new frames are lost.
