@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "app/recording_state.h"
 #include "camera/camera.h"
 #include "record/record.h"
 
@@ -25,6 +26,10 @@ void Keyboard(unsigned char key, int x, int y)
 {
     (void)x;
     (void)y;
+    // During a recording only Esc is served: any other key would start a
+    // recording inside the recording or redraw over the pattern.
+    if (Recording && key != 27)
+        return;
     switch (key) {
     case 27:
         printf("\nTerminating...\n");
@@ -44,7 +49,9 @@ void Keyboard(unsigned char key, int x, int y)
         ToggleFlag(key);
         break;
     case 'v':
+        BeginRecording();
         RecordSequence();
+        EndRecording();
         break;
     default:
         glutPostRedisplay();

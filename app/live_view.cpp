@@ -9,6 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "app/recording_state.h"
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 
@@ -22,6 +23,8 @@ void FlipFrame(const unsigned char *src, unsigned char *dst)
 
 void Idle(void)
 {
+    if (Recording)
+        return;
     size_t size = (size_t)Camera.width * 3 * (size_t)Camera.height;
     unsigned char *grab = (unsigned char *)malloc(size);
     // Without a grab buffer there is nothing to capture into; show the last
@@ -46,7 +49,8 @@ void Idle(void)
 
 void Display(void)
 {
-    if (!FrameImage)
+    // The pattern owns the window while a recording runs.
+    if (!FrameImage || Recording)
         return;
     glRasterPos2f(0, 0);
     glDrawPixels(FrameImage->width, FrameImage->height, GL_RGB, GL_UNSIGNED_BYTE,
@@ -56,6 +60,10 @@ void Display(void)
 
 void Reshape(int width, int height)
 {
+    if (Recording) {
+        DeferReshape(width, height);
+        return;
+    }
     glViewport(0, 0, width, height);
 }
 

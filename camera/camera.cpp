@@ -1,5 +1,6 @@
 // The camera object and its start-up: format 0 mode 1 (320 x 240 YUV 4:2:2)
-// at rate code 4 (30 frames/s), one feature in manual mode at 500.
+// at rate code 4 (30 frames/s), one feature in manual mode at 500, and
+// nothing left to adjust the picture on its own.
 #include "camera/camera.h"
 
 #include <stdio.h>
@@ -36,6 +37,27 @@ static void SetControl(unsigned short wanted)
     c.SetValues();
 }
 
+// Anything that adjusts the picture on its own would change it between
+// pattern halves, so set-up takes every such feature out of automatic mode.
+// What stays automatic is said once, as the shutter is.
+static void SetFeaturesManual(void)
+{
+    static const struct {
+        unsigned long bit;
+        const char *line;
+    } Automatic[] = {
+        {CAM_FEATURE_GAIN, "The camera's gain cannot be set by hand; its brightness may change on its own.\n"},
+        {CAM_FEATURE_EXPOSURE, "The camera's auto exposure cannot be switched off; its brightness may change on its own.\n"},
+        {CAM_FEATURE_WHITE_BALANCE, "The camera's white balance cannot be set by hand; its colours may change on their own.\n"},
+        {CAM_FEATURE_BRIGHTNESS, "The camera's brightness cannot be set by hand; it may change on its own.\n"},
+        {CAM_FEATURE_IRIS, "The camera's iris cannot be set by hand; its brightness may change on its own.\n"},
+    };
+    unsigned long left = Camera.SetFeaturesManual();
+    for (size_t i = 0; i < sizeof Automatic / sizeof Automatic[0]; i++)
+        if (left & Automatic[i].bit)
+            printf("%s", Automatic[i].line);
+}
+
 int StartCamera(void)
 {
     if (Camera.CheckLink() != 0) {
@@ -51,6 +73,7 @@ int StartCamera(void)
     Camera.SetVideoMode(1);
     Camera.SetVideoFrameRate(4);
     SetControl(ControlValue);
+    SetFeaturesManual();
 
     // Without a running capture there is nothing to show: say why rather
     // than open a window that would stay black.

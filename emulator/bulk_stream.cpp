@@ -77,6 +77,7 @@ struct Stream {
     int width, height, mono;
     int64_t next;      // the next frame to fall due
     LinkFaults link;
+    bool wokeUp;       // the wakeup fault was played
     uint8_t *rgb, *uyvy;
 } st;
 
@@ -131,6 +132,7 @@ void Advance(int64_t now) {
         return;
     }
     int64_t corrupt = EmuFaultAtNs(kEmuCorrupt);
+    int64_t wakeup = EmuFaultAtNs(kEmuWakeup);
     while (st.model) {
         int64_t due = CameraModelDeliveryNs(st.model, st.next);
         if (due > now) break;
@@ -155,6 +157,15 @@ void Advance(int64_t now) {
         if (e->submittedNs > due) {
             int64_t k = CameraModelFrameAt(st.model, e->submittedNs);
             st.next = k > st.next ? k : st.next + 1;
+            continue;
+        }
+        if (wakeup >= 0 && due >= wakeup && !st.wokeUp && e->next &&
+            e->next->submittedNs <= due) {
+            // Out of turn: libdc1394 is told of a finished buffer while the
+            // one its ring waits for is still empty.
+            st.wokeUp = true;
+            EmuLog("wakeup");
+            Fill(e->next, st.next++, false);
             continue;
         }
         Fill(e, st.next++, fate == kLinkDamaged || (corrupt >= 0 && due >= corrupt));

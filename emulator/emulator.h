@@ -30,6 +30,10 @@
 //              frame while the trigger is on; switching it off frees it
 //   nostart    claiming the interface for capture answers LIBUSB_ERROR_BUSY,
 //              as for a camera another program has claimed
+//   wakeup:S   once, at the first frame due S seconds on, the second waiting
+//              transfer completes before the first (which takes the next
+//              frame): libdc1394's capture descriptor wakes with no frame
+//              due, as a bus-reset event wakes it on a 1394 bus
 //   S is in seconds, decimals allowed. Any other value ends the process.
 //
 // LUMICOR_EMULATOR_SHUTTER_MAX: the shutter's top value (1..4095, default
@@ -98,7 +102,7 @@ int StreamHandleEvents(libusb_context *ctx, int64_t deadlineNs, int *completed);
 void StreamWake(void);
 
 // fault_switches.cpp
-enum { kEmuNoFault, kEmuStall, kEmuUnplug, kEmuCorrupt, kEmuTrigger, kEmuNoStart };
+enum { kEmuNoFault, kEmuStall, kEmuUnplug, kEmuCorrupt, kEmuTrigger, kEmuNoStart, kEmuWakeup };
 struct EmuFault {
     int kind;
     int64_t afterNs;   // the timed faults: from the stream's start

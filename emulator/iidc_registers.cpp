@@ -6,7 +6,9 @@
 // do, control registers hold what it does. What a camera of this kind
 // offers: format 0 modes 1 (320 x 240 YUV 4:2:2), 3 (640 x 480 YUV 4:2:2)
 // and 5 (640 x 480 mono 8) at 7.5, 15 and 30 frames per second; brightness,
-// shutter and gain with ranges; a trigger that is present and stays off.
+// auto exposure, shutter and gain with ranges (auto exposure, shutter and
+// gain power up automatic, as many cameras' do); a trigger that is present
+// and stays off.
 #include "emulator/emulator.h"
 
 #include <stdlib.h>
@@ -19,7 +21,7 @@ const uint32_t kCommandSize = 0x1000;
 
 // Feature register slots (0x500 + 4i inquiry, 0x800 + 4i control) and their
 // bits in FEATURE_HI_INQ.
-enum { kBrightness = 0, kShutter = 7, kGain = 8, kTrigger = 12 };
+enum { kBrightness = 0, kAutoExposure = 1, kShutter = 7, kGain = 8, kTrigger = 12 };
 
 const uint32_t kPresence = 0x80000000u;
 const uint32_t kReadOutInq = 0x08000000u, kOnOffInq = 0x04000000u;
@@ -38,6 +40,8 @@ struct Feature {
 
 const Feature kFeatures[] = {
     {kBrightness, Inquiry(kReadOutInq | kManualInq, 0, 255), kPresence | kOnOff | 0},
+    {kAutoExposure, Inquiry(kReadOutInq | kOnOffInq | kAutoInq | kManualInq, 0, 255),
+     kPresence | kOnOff | kAuto | 128},
     {kShutter, Inquiry(kReadOutInq | kAutoInq | kManualInq, 1, 4095),
      kPresence | kOnOff | kAuto | 533},
     {kGain, Inquiry(kReadOutInq | kAutoInq | kManualInq, 16, 64), kPresence | kOnOff | kAuto | 16},

@@ -1,5 +1,6 @@
 #include "record/camera_frames.h"
 
+#include "app/recording_state.h"
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
@@ -7,6 +8,10 @@
 // A working camera on a lossy link can go a few frames without a good one;
 // one that gives none for this long has stopped, for the recording's sake.
 static const long long kGoodFrameBoundUs = 1000000;
+// Every wait of a recording goes through here, and serves the window's
+// events first so that Esc ends the program within a wait or two. A wait
+// for something other than a frame is cut into pieces this long.
+static const int kEventsEveryMs = 50;
 
 static long long Deadline = 0;
 static long long *Log = NULL;
@@ -55,6 +60,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
             return -1;
         // Near the deadline a shorter wait than the camera's own bound.
         int wait = timeoutMs < 0 && Deadline > 0 && Bounded(1000) < 1000 ? Bounded(1000) : timeoutMs;
+        ServeWindowEvents();
         int r = Grab(wait);
         if (r == 0) {
             if (rgb)
@@ -69,6 +75,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
 long long DropQueuedFrames(void)
 {
     long long newest = -1;
+    ServeWindowEvents();
     while (Grab(0) == 0)
         newest = Camera.FrameTimestamp();
     return newest;
@@ -92,6 +99,9 @@ void WaitUntil(long long until, FrameSink take, void *context)
         // Wake for the frames, but never sleep past the moment: round the
         // wait down, then finish it off in the last millisecond.
         int ms = (int)(left / 1000);
+        if (ms > kEventsEveryMs)
+            ms = kEventsEveryMs;
+        ServeWindowEvents();
         int r = Grab(ms);
         if (r == 0) {
             if (take)

@@ -71,7 +71,9 @@ public:
     // was taken; otherwise the last one stays.
     int CaptureNewestImage();     // the newest, dropping older queued frames
     int PollImage(int timeoutMs); // the oldest, waiting at most timeoutMs (< 0: as CaptureImage)
-    long long FrameTimestamp();   // microseconds, on the driver's clock
+    // Drivers' wall-clock stamps are mapped onto CLOCK_MONOTONIC, so that a
+    // step of the wall clock moves no deadline.
+    long long FrameTimestamp();   // microseconds, CLOCK_MONOTONIC
     long long TimestampNow();     // the same clock, now
     // Frames that came whole and frames that came damaged (and were dropped
     // unseen) since capture started, whichever grab took or dropped them.

@@ -3,8 +3,9 @@
 // features: mode 1's 320 x 240 becomes the region, clamped to what the
 // camera takes, since Aravis checks no ranges; the rate code becomes
 // AcquisitionFrameRate where the camera has one; the shutter becomes
-// ExposureTime at 20 us a step. The camera sends RGB8 where it offers it,
-// else a Bayer 8-bit mosaic, else Mono8, and GetRGB converts.
+// ExposureTime at 20 us a step; GainAuto, ExposureAuto and BalanceWhiteAuto
+// go Off. The camera sends RGB8 where it offers it, else a Bayer 8-bit
+// mosaic, else Mono8, and GetRGB converts.
 //
 // Finished buffers wait in the stream's output queue, oldest first, as the
 // sim's ring does: with all buffers full the camera's new frames are lost.
@@ -19,6 +20,7 @@
 #include "platform/iidc/1394Camera.h"
 #include "platform/iidc/aravis_fake_fill.h"
 #include "platform/iidc/aravis_pixels.h"
+#include "platform/iidc/driver_clock.h"
 #include "platform/iidc/iidc_codes.h"
 
 #include <arv.h>
@@ -81,6 +83,7 @@ struct AravisBackend : IidcBackend {
     ArvFakeCamera *fake = nullptr;  // the in-process fake, when that is the camera
     ArvStream *stream = nullptr;
     ArvBuffer *held = nullptr;      // the frame taken last
+    long long heldStamp = 0;        // its stamp, monotonic
     ArvFakeFill *fill = nullptr;
     std::atomic<bool> gone{false};
     gulong lostHandler = 0;
@@ -277,6 +280,27 @@ struct AravisBackend : IidcBackend {
         return Ok(e) ? 0 : -1;
     }
 
+    // GenICam's auto features leave their last value in place when
+    // switched Off, so Off is all that manual needs here.
+    bool AutoOff(const char *feature) {
+        GError *e = nullptr;
+        bool has = arv_camera_is_feature_available(camera, feature, &e);
+        if (!Ok(e) || !has) return true;
+        const char *now = arv_camera_get_string(camera, feature, &e);
+        if (Ok(e) && now && std::strcmp(now, "Off") == 0) return true;
+        arv_camera_set_string(camera, feature, "Off", &e);
+        return Ok(e);
+    }
+
+    unsigned long SetFeaturesManual() override {
+        if (!camera || capturing) return 0;
+        unsigned long automatic = 0;
+        if (!AutoOff("GainAuto")) automatic |= CAM_FEATURE_GAIN;
+        if (!AutoOff("ExposureAuto")) automatic |= CAM_FEATURE_EXPOSURE;
+        if (!AutoOff("BalanceWhiteAuto")) automatic |= CAM_FEATURE_WHITE_BALANCE;
+        return automatic;
+    }
+
     int StartImageCapture(int *w, int *h) override {
         if (!camera || capturing) return -1;
         // The size and layout published must be those of the frames that
@@ -328,9 +352,12 @@ struct AravisBackend : IidcBackend {
         return data && (fake || size >= frameBytes);
     }
 
+    // The host stamps a buffer on arrival, on the wall clock.
     void Hold(ArvBuffer *b) {
         if (held) arv_stream_push_buffer(stream, held);
         held = b;
+        heldStamp = DriverStampFromWall((long long)(arv_buffer_get_system_timestamp(b) / 1000),
+                                        heldStamp);
     }
 
     // The oldest whole frame within timeoutMs (or, with `newest`, the newest
@@ -384,12 +411,9 @@ struct AravisBackend : IidcBackend {
     }
     int CaptureNewest(int timeoutMs) override { return Grab(timeoutMs, true); }
 
-    // Stamped by the host when the frame came in, on the wall clock.
-    long long FrameTimestamp() override {
-        return held ? (long long)(arv_buffer_get_system_timestamp(held) / 1000) : 0;
-    }
+    long long FrameTimestamp() override { return held ? heldStamp : 0; }
 
-    long long ClockMicroseconds() override { return (long long)g_get_real_time(); }
+    long long ClockMicroseconds() override { return DriverMonotonicUs(); }
 
     void GetRGB(unsigned char *rgb) override {
         if (!rgb || !capturing) return;

@@ -9,12 +9,12 @@
 #include "platform/iidc/1394Camera.h"
 #include "platform/iidc/dc1394_convert.h"
 #include "platform/iidc/dc1394_log.h"
+#include "platform/iidc/driver_clock.h"
 #include "platform/iidc/iidc_codes.h"
 
 #include <dc1394/dc1394.h>
 
 #include <poll.h>
-#include <sys/time.h>
 
 #include <time.h>
 
@@ -191,6 +191,55 @@ struct Dc1394Backend : IidcBackend {
         return Ok(dc1394_feature_set_value(camera, kControlFeature, value));
     }
 
+    // One feature out of automatic mode, at the value it has now. An
+    // automatic feature with no manual mode may still be switchable off
+    // (IIDC's auto exposure is usually only that). False when it stays
+    // automatic. A one-push adjustment in progress ends on its own.
+    bool FeatureManual(dc1394feature_t id) {
+        dc1394feature_info_t f;
+        std::memset(&f, 0, sizeof f);
+        f.id = id;
+        if (dc1394_feature_get(camera, &f) != DC1394_SUCCESS || f.available != DC1394_TRUE)
+            return true;
+        if (f.current_mode != DC1394_FEATURE_MODE_AUTO) return true;
+        // Only a feature that can be switched off says truly that it is.
+        if (f.on_off_capable == DC1394_TRUE && f.is_on == DC1394_OFF) return true;
+        bool manual = false;
+        for (uint32_t i = 0; i < f.modes.num; i++)
+            if (f.modes.modes[i] == DC1394_FEATURE_MODE_MANUAL) manual = true;
+        if (manual &&
+            dc1394_feature_set_mode(camera, id, DC1394_FEATURE_MODE_MANUAL) == DC1394_SUCCESS) {
+            // Written back so that a camera which drops to its default when
+            // leaving auto keeps the picture it had.
+            if (id == DC1394_FEATURE_WHITE_BALANCE)
+                dc1394_feature_whitebalance_set_value(camera, f.BU_value, f.RV_value);
+            else
+                dc1394_feature_set_value(camera, id, f.value);
+            return true;
+        }
+        return f.on_off_capable == DC1394_TRUE &&
+               dc1394_feature_set_power(camera, id, DC1394_OFF) == DC1394_SUCCESS;
+    }
+
+    unsigned long SetFeaturesManual() override {
+        if (!camera) return 0;
+        static const struct {
+            dc1394feature_t id;
+            unsigned long bit;
+        } kSelfAdjusting[] = {
+            {DC1394_FEATURE_GAIN, CAM_FEATURE_GAIN},
+            {DC1394_FEATURE_EXPOSURE, CAM_FEATURE_EXPOSURE},
+            {DC1394_FEATURE_WHITE_BALANCE, CAM_FEATURE_WHITE_BALANCE},
+            {DC1394_FEATURE_WHITE_SHADING, CAM_FEATURE_WHITE_BALANCE},
+            {DC1394_FEATURE_BRIGHTNESS, CAM_FEATURE_BRIGHTNESS},
+            {DC1394_FEATURE_IRIS, CAM_FEATURE_IRIS},
+        };
+        unsigned long automatic = 0;
+        for (const auto &f : kSelfAdjusting)
+            if (!FeatureManual(f.id)) automatic |= f.bit;
+        return automatic;
+    }
+
     int StartImageCapture(int *w, int *h) override {
         if (!camera || capturing) return -1;
         // Ask the camera for its mode rather than trusting what was set:
@@ -248,12 +297,27 @@ struct Dc1394Backend : IidcBackend {
             }
             dc1394video_frame_t *next = nullptr;
             dc1394error_t err = dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_POLL, &next);
-            if (!next) {
+            if (!next && err != DC1394_SUCCESS) {
                 // A ring that can no longer be refilled fails every dequeue.
-                if (err != DC1394_SUCCESS && !Answers()) gone = true;
+                if (!Answers()) gone = true;
                 if (gone) return CAM_GONE;
-                // Readable yet nothing to take: never spin on it.
                 return damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+            }
+            if (!next) {
+                // Woken with no frame. On juju the kernel queues a bus-reset
+                // event on every open descriptor; the dequeue reads and drops
+                // it. On USB a later buffer of the ring may finish before the
+                // one due, and the descriptor stays readable until that one
+                // comes. Neither says the camera stopped: the wait goes on for
+                // the rest of its bound, pausing so as never to spin on a
+                // descriptor that stays readable.
+                if (deadline - MonotonicMs() <= 0) {
+                    if (timeoutMs >= IidcGrabBoundMs(rate) && !Answers()) gone = true;
+                    return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+                }
+                timespec pause = {0, 1000000};
+                nanosleep(&pause, nullptr);
+                continue;
             }
             if (err != DC1394_SUCCESS || dc1394_capture_is_frame_corrupt(camera, next)) {
                 // A transfer that failed outright, or a frame cut short.
@@ -296,7 +360,9 @@ struct Dc1394Backend : IidcBackend {
         heldHeight = f->size[1];
         heldCoding = f->color_coding;
         heldDepth = f->data_depth;
-        heldStamp = (long long)f->timestamp;
+        // libdc1394 stamps with the wall clock: gettimeofday on USB, the
+        // kernel's cycle-timer local time on juju.
+        heldStamp = DriverStampFromWall((long long)f->timestamp, heldStamp);
         haveFrame = true;
     }
 
@@ -307,12 +373,7 @@ struct Dc1394Backend : IidcBackend {
         *damaged = damagedCount;
     }
 
-    // libdc1394 stamps frames with the system's wall clock, in microseconds.
-    long long ClockMicroseconds() override {
-        timeval tv;
-        gettimeofday(&tv, nullptr);
-        return (long long)tv.tv_sec * 1000000 + tv.tv_usec;
-    }
+    long long ClockMicroseconds() override { return DriverMonotonicUs(); }
 
     void GetRGB(unsigned char *rgb) override {
         if (!rgb || !capturing) return;

@@ -36,8 +36,8 @@ struct IidcBackend {
     // C1394Camera's grabs: 0 or CAM_NO_FRAME, CAM_BAD_FRAMES, CAM_GONE.
     virtual int PollImage(int timeoutMs) = 0;      // the oldest, waiting at most this long
     virtual int CaptureNewest(int timeoutMs) = 0;  // drops all but the newest queued frame
-    virtual long long FrameTimestamp() = 0;        // the held frame's stamp, microseconds
-    virtual long long ClockMicroseconds() = 0;     // now, on the stamps' clock
+    virtual long long FrameTimestamp() = 0;        // the held frame's stamp, monotonic us
+    virtual long long ClockMicroseconds() = 0;     // now, CLOCK_MONOTONIC microseconds
     virtual void GetRGB(unsigned char *rgb) = 0;
     // See C1394Camera::FrameCounts. Both stay 0 where a backend cannot tell.
     virtual void FrameCounts(long long *whole, long long *damaged) { *whole = *damaged = 0; }

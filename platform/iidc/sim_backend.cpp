@@ -132,7 +132,7 @@ struct SimBackend : IidcBackend {
             empty.pop_back();
             g.unlock();
             // Stamped on arrival, as a driver stamps a finished transfer.
-            long long stamp = CameraModelRealtimeUs(CameraModelNowNs());
+            long long stamp = CameraModelNowNs() / 1000;
             CameraModelRender(model, k, slots[slot].rgb.data());
             // What a short transfer leaves: the rest of the buffer is
             // whatever the ring held, here nothing.
@@ -162,7 +162,7 @@ struct SimBackend : IidcBackend {
         int slot = empty.back();
         empty.pop_back();
         CameraModelRenderNow(model, slots[slot].rgb.data());
-        slots[slot].stampUs = CameraModelRealtimeUs(CameraModelNowNs());
+        slots[slot].stampUs = CameraModelNowNs() / 1000;
         Take(slot);
         return 0;
     }
@@ -227,7 +227,7 @@ struct SimBackend : IidcBackend {
         *damaged = damagedCount;
     }
 
-    long long ClockMicroseconds() override { return CameraModelRealtimeUs(CameraModelNowNs()); }
+    long long ClockMicroseconds() override { return CameraModelNowNs() / 1000; }
 
     void GetRGB(unsigned char *rgb) override {
         if (!rgb || !capturing) return;

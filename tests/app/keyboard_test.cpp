@@ -14,9 +14,16 @@
 
 static int Redraws;
 static int Recordings;
+static std::string TypedDuringRecording;
 
 extern "C" void glutPostRedisplay(void) { Redraws++; }
-void RecordSequence(void) { Recordings++; }
+// Keys that arrive while the recording runs, as its waits would serve them.
+void RecordSequence(void)
+{
+    Recordings++;
+    for (char key : TypedDuringRecording)
+        Keyboard((unsigned char)key, 0, 0);
+}
 
 namespace {
 
@@ -50,6 +57,21 @@ TEST_F(KeyboardTest, EveryUnnamedCodeRequestsARedrawAndNothingElse)
     EXPECT_EQ(Recordings, 0);
     for (int i = 0; i < 9; i++)
         EXPECT_EQ(ProcessingFlags[i], 0);
+}
+
+TEST_F(KeyboardTest, KeysDuringARecordingDoNothing)
+{
+    TypedDuringRecording = "v1x0 v";
+    EXPECT_EQ(Press('v'), "");
+    TypedDuringRecording.clear();
+    EXPECT_EQ(Recordings, 1);
+    EXPECT_EQ(Redraws, 0);
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(ProcessingFlags[i], 0);
+    // Once it is over, keys act again.
+    EXPECT_EQ(Press('1'), "Processing 1 activated. \n");
+    EXPECT_EQ(Press('x'), "");
+    EXPECT_EQ(Redraws, 1);
 }
 
 TEST_F(KeyboardTest, SpaceAndVRequestNoRedraw)

@@ -35,7 +35,7 @@ const std::vector<std::string> kSetupSequence = {
     "CheckLink",          "SelectCamera 0",       "InitCamera",
     "SetVideoFormat 0",   "SetVideoMode 1",       "SetVideoFrameRate 4",
     "Inquire",            "Status",               "SetAutoMode 0",
-    "SetValues 500",      "StartImageCapture",
+    "SetValues 500",      "SetFeaturesManual",    "StartImageCapture",
 };
 
 TEST_F(StartCameraTest, ConfiguresTheCameraInOrderAndCreatesTheFrameStores)
@@ -86,7 +86,7 @@ TEST_F(StartCameraTest, SetupErrorsAreIgnoredButAnUnreadableControlIsLeftAlone)
     const std::vector<std::string> expected = {
         "CheckLink",        "SelectCamera 0", "InitCamera",          "SetVideoFormat 0",
         "SetVideoMode 1",   "SetVideoFrameRate 4", "Inquire",        "Status",
-        "StartImageCapture"};
+        "SetFeaturesManual", "StartImageCapture"};
     EXPECT_EQ(FakeCameraCalls(), expected);
     EXPECT_EQ(printed, "");
 }
@@ -123,9 +123,55 @@ TEST_F(StartCameraTest, ControlFollowsWhatTheCameraAllows)
         EXPECT_EQ(Start(&printed), 1);
         std::vector<std::string> expected(kSetupSequence.begin(), kSetupSequence.begin() + 8);
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        expected.push_back("SetFeaturesManual");
         expected.push_back("StartImageCapture");
         EXPECT_EQ(FakeCameraCalls(), expected) << c.min << ".." << c.max;
         EXPECT_EQ(printed, c.printed);
+    }
+}
+
+// Features left automatic are each said once, in a fixed order, after the
+// shutter and before the capture starts.
+TEST_F(StartCameraTest, FeaturesLeftAutomaticAreSaidOnceEach)
+{
+    const std::string gain =
+        "The camera's gain cannot be set by hand; its brightness may change on its own.\n";
+    const std::string exposure =
+        "The camera's auto exposure cannot be switched off; its brightness may change on its own.\n";
+    const std::string balance =
+        "The camera's white balance cannot be set by hand; its colours may change on their own.\n";
+    const std::string brightness =
+        "The camera's brightness cannot be set by hand; it may change on its own.\n";
+    const std::string iris =
+        "The camera's iris cannot be set by hand; its brightness may change on its own.\n";
+    const std::string shutter =
+        "The camera's shutter cannot be set by hand; its exposure stays as it is.\n";
+    struct Case {
+        unsigned long automatic;
+        int shutterManual;
+        std::string printed;
+    } cases[] = {
+        {0, 1, ""},
+        {CAM_FEATURE_GAIN, 1, gain},
+        {CAM_FEATURE_EXPOSURE | CAM_FEATURE_IRIS, 1, exposure + iris},
+        {CAM_FEATURE_GAIN | CAM_FEATURE_EXPOSURE | CAM_FEATURE_WHITE_BALANCE |
+             CAM_FEATURE_BRIGHTNESS | CAM_FEATURE_IRIS,
+         1, gain + exposure + balance + brightness + iris},
+        {CAM_FEATURE_WHITE_BALANCE, 0, shutter + balance},
+        {32 | 64, 1, ""},  // bits this program does not know name nothing
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        TearDown();
+        FakeCamera().automaticFeatures = c.automatic;
+        FakeCamera().controlManual = c.shutterManual;
+        std::string printed;
+        EXPECT_EQ(Start(&printed), 1);
+        EXPECT_EQ(printed, c.printed) << c.automatic;
+        const std::vector<std::string> &calls = FakeCameraCalls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(calls[calls.size() - 2], "SetFeaturesManual");
+        EXPECT_EQ(calls.back(), "StartImageCapture");
     }
 }
 

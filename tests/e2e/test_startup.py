@@ -67,7 +67,7 @@ class CameraObjectLifetime(unittest.TestCase):
         self.assertEqual(calls[1:-1], [
             "CheckLink", "SelectCamera 0", "InitCamera", "SetVideoFormat 0", "SetVideoMode 1",
             "SetVideoFrameRate 4", "Inquire", "Status", "SetAutoMode 0", "SetValues 500",
-            "StartImageCapture"])
+            "SetFeaturesManual", "StartImageCapture"])
 
 
 class LiveView(unittest.TestCase):

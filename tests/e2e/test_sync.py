@@ -149,6 +149,15 @@ class SyncOnEmulatedCamera(SyncedRecording, unittest.TestCase):
             self.assertIn(line, started)
         self.assertLess(started.index("write 0x81c 0x820001f4"),
                         started.index("write 0x614 0x80000000"))
+        # Gain and auto exposure power up automatic; both are written back
+        # manual (the A bit clear) at the value they had, before
+        # transmission starts.
+        transmission = started.index("write 0x614 0x80000000")
+        for register, manual in (("0x820", "0x82000010"), ("0x804", "0x82000080")):
+            writes = [i for i, line in enumerate(started[:transmission])
+                      if line.startswith("write %s " % register)]
+            self.assertTrue(writes, "no write of %s before transmission" % register)
+            self.assertEqual(started[writes[-1]], "write %s %s" % (register, manual))
         # The live view runs: the camera's mark moves between two looks.
         first = harness.screenshot(app.wid)
         second = app.settle(1.0) and harness.screenshot(app.wid)

@@ -4,6 +4,7 @@
 //   FAKE_CAMERA_LINK=n     CheckLink returns n
 //   FAKE_CAMERA_SETUP=n    every set-up call but StartImageCapture returns n
 //   FAKE_CAMERA_START=n    StartImageCapture returns n (and publishes no size)
+//   FAKE_CAMERA_AUTO=n     SetFeaturesManual returns n (CAM_FEATURE_* bits)
 // "constructed" also records how many bytes standard output had taken so
 // far when stdout is a file, which shows whether any output came first.
 #include "tests/fakes/fake_camera.h"
@@ -12,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <time.h>
 
 #include "platform/iidc/1394Camera.h"
 
@@ -49,14 +51,15 @@ static int SetupResult(const std::string &call)
     return FakeCamera().setupResult;
 }
 
-// Frames come at once, stamped when taken, on the wall clock in microseconds.
+// Frames come at once, stamped when taken, on the monotonic clock in
+// microseconds, as the real layer stamps them.
 static long long g_stamp;
 
-static long long WallMicroseconds()
+static long long MonotonicMicroseconds()
 {
-    struct timeval tv;
-    gettimeofday(&tv, NULL);
-    return (long long)tv.tv_sec * 1000000 + tv.tv_usec;
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000 + t.tv_nsec / 1000;
 }
 
 C1394CameraControl::C1394CameraControl()
@@ -87,6 +90,8 @@ C1394Camera::C1394Camera() : width(0), height(0), backend(nullptr)
         FakeCamera().setupResult = atoi(v);
     if (const char *v = getenv("FAKE_CAMERA_START"))
         FakeCamera().startResult = atoi(v);
+    if (const char *v = getenv("FAKE_CAMERA_AUTO"))
+        FakeCamera().automaticFeatures = strtoul(v, NULL, 0);
     struct stat out;
     long written = fstat(1, &out) == 0 && S_ISREG(out.st_mode) ? (long)out.st_size : -1;
     Record("constructed stdout=" + std::to_string(written));
@@ -105,6 +110,12 @@ int C1394Camera::SetVideoFormat(unsigned long f) { return SetupResult("SetVideoF
 int C1394Camera::SetVideoMode(unsigned long m) { return SetupResult("SetVideoMode " + std::to_string(m)); }
 int C1394Camera::SetVideoFrameRate(unsigned long r) { return SetupResult("SetVideoFrameRate " + std::to_string(r)); }
 
+unsigned long C1394Camera::SetFeaturesManual()
+{
+    Record("SetFeaturesManual");
+    return FakeCamera().automaticFeatures;
+}
+
 int C1394Camera::StartImageCapture()
 {
     Record("StartImageCapture");
@@ -118,26 +129,26 @@ int C1394Camera::StartImageCapture()
 int C1394Camera::CaptureImage()
 {
     Record("CaptureImage");
-    g_stamp = WallMicroseconds();
+    g_stamp = MonotonicMicroseconds();
     return 0;
 }
 
 int C1394Camera::CaptureNewestImage()
 {
     Record("CaptureNewestImage");
-    g_stamp = WallMicroseconds();
+    g_stamp = MonotonicMicroseconds();
     return 0;
 }
 
 int C1394Camera::PollImage(int)
 {
     Record("CaptureImage");
-    g_stamp = WallMicroseconds();
+    g_stamp = MonotonicMicroseconds();
     return 0;
 }
 
 long long C1394Camera::FrameTimestamp() { return g_stamp; }
-long long C1394Camera::TimestampNow() { return WallMicroseconds(); }
+long long C1394Camera::TimestampNow() { return MonotonicMicroseconds(); }
 void C1394Camera::FrameCounts(long long *whole, long long *damaged) { *whole = *damaged = 0; }
 
 // A frame whose every pixel tells where it belongs: red is the column and

@@ -17,6 +17,8 @@ struct FakeCameraConfig {
     int controlManual = 1;
     unsigned short controlMin = 1;
     unsigned short controlMax = 4095;
+    // What SetFeaturesManual returns: the CAM_FEATURE_* bits left automatic.
+    unsigned long automaticFeatures = 0;
 };
 
 FakeCameraConfig &FakeCamera();
