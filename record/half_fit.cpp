@@ -183,8 +183,21 @@ int HalfBandsMake(const FrameTiles *a, const FrameTiles *b, double noise, double
     memset(bands, 0, sizeof *bands);
     bands->noise = noise;
     bands->refNoise = refNoise;
-    bands->offset = 1;
-    if (MakeBands(a, b, maxError, bands))
+    // How much of the pictures' difference a gain and offset on one of
+    // them explain: nearly all of it for a picture and its negative.
+    double sa = 0, sd = 0, saa = 0, sad = 0, sdd = 0, n = TILE_VALUES;
+    for (int i = 0; i < TILE_VALUES; i++) {
+        double x = a->v[i], d = (double)b->v[i] - a->v[i];
+        sa += x;
+        sd += d;
+        saa += x * x;
+        sad += x * d;
+        sdd += d * d;
+    }
+    double vx = saa - sa * sa / n, vd = sdd - sd * sd / n, cxd = sad - sa * sd / n;
+    double explained = vx > 0 && vd > 0 ? cxd * cxd / (vx * vd) : 1;
+    bands->offset = explained < 0.5;
+    if (bands->offset && MakeBands(a, b, maxError, bands))
         return 1;
     bands->offset = 0;
     return MakeBands(a, b, maxError, bands);
