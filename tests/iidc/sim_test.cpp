@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -16,6 +17,7 @@ protected:
     void SetUp() override {
         setenv("LUMICOR_CAMERA", "sim", 1);
         unsetenv("LUMICOR_SIM_UNPACED");
+        unsetenv("LUMICOR_SIM_IDEAL");
     }
 };
 
@@ -84,12 +86,14 @@ TEST_F(SimCamera, WithoutAWindowFramesAreBlackButForTheMovingMark) {
             bool inA = IsMarkPixel(a, w, x, y), inB = IsMarkPixel(b, w, x, y);
             markA += inA;
             markB += inB;
-            // Everything that is not the mark is black, and the mark keeps
-            // to the bottom strip, clear of the frame's middle.
+            // Everything that is not the mark is a black window as the
+            // sensor sees it (its black level, the room's light, noise:
+            // about 20), and the mark keeps to the bottom strip, clear of
+            // the frame's middle.
             for (auto *f : {&a, &b}) {
                 const unsigned char *p = &(*f)[((size_t)y * w + x) * 3];
                 if (!IsMarkPixel(*f, w, x, y))
-                    ASSERT_EQ(0, p[0] | p[1] | p[2]) << x << "," << y;
+                    ASSERT_LT(std::max(p[0], std::max(p[1], p[2])), 40) << x << "," << y;
                 else
                     ASSERT_GE(y, h - 8);
             }
