@@ -91,7 +91,6 @@ CameraModel *CameraModelNew(const CameraModelSettings *s) {
     // slower than the link delays it.
     m->readoutNs = Ns(std::max(s->readoutMs, s->sensor.rollingMs));
     m->jitterNs = Ns(s->jitterMs);
-    m->t0Ns = CameraModelNowNs();
     m->nowFrames = 0;
     // An exposure looks back at most this far from its delivery.
     int64_t keep = m->exposureNs + m->readoutNs + m->jitterNs + Ns(s->sensor.scanoutMs) + Ns(1000.0);
@@ -100,6 +99,9 @@ CameraModel *CameraModelNew(const CameraModelSettings *s) {
     m->rowStepNs = s->height > 0 ? (s->sensor.rollingMs - s->sensor.scanoutMs) * 1e6 / s->height : 0.0;
     m->rowAmbient.assign(s->height, 1.0);
     m->rowDisplay.assign(s->height, 1.0);
+    // The clock starts once the sensor is ready, so that no frame falls
+    // due while its tables are still being made.
+    m->t0Ns = CameraModelNowNs();
     DisplayTiming d;
     d.refreshNs = Ns(1000.0 / s->refreshHz);
     // The display's refreshes keep their own phase, unrelated to the camera.

@@ -84,6 +84,25 @@ static uint64_t SplitMix(uint64_t x) {
 
 static double NormalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
+// Quantiles at the middle of 4096 equal slices of probability, by
+// bisection: drawn uniformly they are a standard normal to +-3.5. Made once
+// per process; every camera shares them.
+static const std::vector<float> &GaussTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t((size_t)1 << kGaussBits);
+        for (size_t i = 0; i < t.size(); i++) {
+            double p = (i + 0.5) / (double)t.size(), lo = -8, hi = 8;
+            for (int it = 0; it < 40; it++) {
+                double mid = 0.5 * (lo + hi);
+                (NormalCdf(mid) < p ? lo : hi) = mid;
+            }
+            t[i] = (float)(0.5 * (lo + hi));
+        }
+        return t;
+    }();
+    return table;
+}
+
 void SensorInit(Sensor *sn, const SensorSettings *s, int width, int height) {
     sn->s = *s;
     sn->width = width;
@@ -99,20 +118,12 @@ void SensorInit(Sensor *sn, const SensorSettings *s, int width, int height) {
     sn->k = 0.0;
     if (c < 0 && mu > 0) sn->k = r2 > 0 ? (-mu + std::sqrt(mu * mu - 4 * r2 * c)) / (2 * r2) : -c / mu;
 
+    // The ideal sensor needs none of the tables.
+    if (s->ideal) return;
     size_t n = (size_t)width * height * 3;
     sn->offset.assign(n, (float)s->blackLevel);
     sn->response.assign(n, 1.0f);
-    sn->gauss.resize((size_t)1 << kGaussBits);
-    // Quantiles at the middle of 4096 equal slices of probability, by
-    // bisection: drawn uniformly they are a standard normal to +-3.5.
-    for (size_t i = 0; i < sn->gauss.size(); i++) {
-        double p = (i + 0.5) / (double)sn->gauss.size(), lo = -8, hi = 8;
-        for (int it = 0; it < 60; it++) {
-            double mid = 0.5 * (lo + hi);
-            (NormalCdf(mid) < p ? lo : hi) = mid;
-        }
-        sn->gauss[i] = (float)(0.5 * (lo + hi));
-    }
+    sn->gauss = GaussTable();
     // Fixed pattern: the same for every frame of this camera.
     uint64_t state = SplitMix(0x5EED);
     for (size_t i = 0; i < n; i++) {

@@ -305,11 +305,15 @@ TEST_F(Clean, ARollingShutterSlowerThanTheLinkDelaysDelivery) {
         CameraModelSettingsInit(&s, kW, kH, 30.0, 500);
         s.jitterMs = 0;
         s.sensor.rollingMs = c.rollingMs;
+        // The clock starts while the model is made: frame 0's start lies
+        // between these two readings.
         int64_t before = CameraModelNowNs();
         CameraModel *m = CameraModelNew(&s);
-        double ms = (CameraModelDeliveryNs(m, 0) - before) / 1e6;
+        int64_t after = CameraModelNowNs();
+        int64_t delivered = CameraModelDeliveryNs(m, 0);
         CameraModelFree(m);
-        EXPECT_NEAR(c.deliveredMs, ms, 1.0) << c.rollingMs;
+        EXPECT_GE(c.deliveredMs * 1e6, (double)(delivered - after) - 1e4) << c.rollingMs;
+        EXPECT_LE(c.deliveredMs * 1e6, (double)(delivered - before) + 1e4) << c.rollingMs;
     }
 }
 
