@@ -225,6 +225,14 @@ void StreamStart(int width, int height, int mono, double fps, unsigned shutter) 
     StreamWake();
 }
 
+void StreamSetGain(double factor, int autoGain) {
+    if (!st.model) return;
+    CameraModelSetGain(st.model, factor);
+    CameraModelSetAutoGain(st.model, autoGain);
+}
+
+double StreamGain(void) { return st.model ? CameraModelGain(st.model) : 0.0; }
+
 void StreamStop(void) {
     if (st.model) CameraModelFree(st.model);
     free(st.rgb);

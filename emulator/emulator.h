@@ -90,6 +90,9 @@ bool IidcTriggerOn(void);      // waiting for an external trigger: no frames
 const unsigned char kEmuStreamEndpoint = 0x81;
 void StreamStart(int width, int height, int mono, double fps, unsigned shutter);
 void StreamStop(void);
+// The gain register drives the stream's sensor: a factor, and its AGC.
+void StreamSetGain(double factor, int autoGain);
+double StreamGain(void);       // the sensor's gain now; 0 without a stream
 int StreamSubmit(libusb_transfer *t);
 int StreamCancel(libusb_transfer *t);
 void StreamForgetHandle(libusb_device_handle *h);

@@ -166,6 +166,26 @@ void BuildRom() {
 
 // ---- command registers ----
 
+// The gain register's value is sixteenths of the sensor's factor: its
+// range 16..64 is gain 1..4.
+const double kGainStepsPerFactor = 16.0;
+
+void GainToSensor() {
+    uint32_t reg = regs.feature[kGain];
+    StreamSetGain((reg & 0xfff) / kGainStepsPerFactor, (reg & kAuto) != 0);
+}
+
+// In automatic mode the camera moves the value itself, and reading the
+// register tells where it is.
+uint32_t GainRegister() {
+    uint32_t reg = regs.feature[kGain];
+    double gain = StreamGain();
+    if (!(reg & kAuto) || gain <= 0) return reg;
+    uint32_t value = (uint32_t)(gain * kGainStepsPerFactor + 0.5);
+    return (reg & ~0xfffu) | value;
+}
+
+
 int ReadCommand(uint32_t r, uint32_t *q) {
     *q = 0;
     if (r == 0x100) *q = 0x80000000u;  // format 0 only
@@ -185,6 +205,7 @@ int ReadCommand(uint32_t r, uint32_t *q) {
     else if (r == 0x60C) *q = regs.isoData;
     else if (r == 0x610) *q = regs.power;
     else if (r == 0x614) *q = regs.isoEnable;
+    else if (r == 0x800 + 4 * kGain) *q = GainRegister();
     else if (r >= 0x800 && r < 0x880) *q = regs.feature[(r - 0x800) / 4];
     // Everything else in the block is reserved or absent and reads zero.
     return 0;
@@ -204,8 +225,11 @@ void WriteFeature(const Feature *f, uint32_t q) {
     bool wantAuto = (q & kAuto) != 0;
     bool isAuto = wantAuto ? (f->inquiry & kAutoInq) != 0 : (f->inquiry & kManualInq) == 0;
     uint32_t v = (reg & ~(kAuto | 0xfffu)) | (isAuto ? kAuto : 0);
+    // A host leaving automatic mode reads the register first and writes
+    // back the value the camera reached, as libdc1394 does.
     v |= Clamp(q & 0xfff, min, max);
     reg = v;
+    if (f->slot == kGain) GainToSensor();
 }
 
 void Stream() {
@@ -215,6 +239,7 @@ void Stream() {
     if (format != 0 || !m.width || !(kRateInq & (0x80000000u >> rate)) || !(regs.power >> 31))
         return;
     StreamStart(m.width, m.height, m.mono, kRates[rate], regs.feature[kShutter] & 0xfff);
+    GainToSensor();
 }
 
 int WriteCommand(uint32_t r, uint32_t q) {

@@ -11,12 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 struct CameraModel {
     CameraModelSettings s;
     int64_t t0Ns;              // frame 0 starts exposing here (before jitter)
     int64_t periodNs, exposureNs, readoutNs, jitterNs;
     SceneHistory history;
+    Sensor sensor;
+    double rowStepNs;          // rolling shutter less the screen's scan-out, per row
+    std::vector<double> rowAmbient, rowDisplay;  // the light each row gathered
     WindowWatcher *watcher;
     long long nowFrames;       // frames made by CameraModelRenderNow
 };
@@ -73,6 +77,7 @@ void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
     EnvMs("LUMICOR_SIM_DISPLAY_LATENCY_MS", &s->displayLatencyMs, 0.0, 10000.0);
     // Beyond half a period frames could swap places.
     EnvMs("LUMICOR_SIM_JITTER_MS", &s->jitterMs, 0.0, s->periodMs * 0.45);
+    SensorSettingsInit(&s->sensor);
 }
 
 static int64_t Ns(double ms) { return (int64_t)std::llround(ms * 1e6); }
@@ -82,13 +87,21 @@ CameraModel *CameraModelNew(const CameraModelSettings *s) {
     m->s = *s;
     m->periodNs = Ns(s->periodMs);
     m->exposureNs = Ns(s->exposureMs);
-    m->readoutNs = Ns(s->readoutMs);
+    // The frame is complete when its last row is read: a rolling shutter
+    // slower than the link delays it.
+    m->readoutNs = Ns(std::max(s->readoutMs, s->sensor.rollingMs));
     m->jitterNs = Ns(s->jitterMs);
-    m->t0Ns = CameraModelNowNs();
     m->nowFrames = 0;
     // An exposure looks back at most this far from its delivery.
-    int64_t keep = m->exposureNs + m->readoutNs + m->jitterNs + Ns(1000.0);
+    int64_t keep = m->exposureNs + m->readoutNs + m->jitterNs + Ns(s->sensor.scanoutMs) + Ns(1000.0);
     SceneHistoryInit(&m->history, s->width, s->height, keep);
+    SensorInit(&m->sensor, &s->sensor, s->width, s->height);
+    m->rowStepNs = s->height > 0 ? (s->sensor.rollingMs - s->sensor.scanoutMs) * 1e6 / s->height : 0.0;
+    m->rowAmbient.assign(s->height, 1.0);
+    m->rowDisplay.assign(s->height, 1.0);
+    // The clock starts once the sensor is ready, so that no frame falls
+    // due while its tables are still being made.
+    m->t0Ns = CameraModelNowNs();
     DisplayTiming d;
     d.refreshNs = Ns(1000.0 / s->refreshHz);
     // The display's refreshes keep their own phase, unrelated to the camera.
@@ -144,14 +157,39 @@ static void DrawMark(uint8_t *rgb, int w, int h, long long frame) {
     for (int y = h - size; y < h; y++) std::memset(rgb + ((size_t)y * w + x0) * 3, 255, size * 3);
 }
 
+// The light each row gathered over its own exposure window: lamps on the
+// room's part, the backlight on the screen's, the frame's own brightness on
+// both. Rows read by one caller at a time (each backend renders on one
+// thread).
+static void RowLight(CameraModel *m, int64_t k, int64_t start, int64_t exposureNs) {
+    const SensorSettings &s = m->s.sensor;
+    double frame = SensorFrameFactor(&s, k);
+    double rolling = s.rollingMs * 1e6 / (m->s.height > 0 ? m->s.height : 1);
+    for (int r = 0; r < m->s.height; r++) {
+        int64_t from = start + (int64_t)std::llround(rolling * r);
+        m->rowAmbient[r] = frame * SensorLampMean(&s, from, from + exposureNs);
+        m->rowDisplay[r] = frame * SensorBacklightMean(&s, from, from + exposureNs);
+    }
+}
+
 void CameraModelRender(CameraModel *m, int64_t k, uint8_t *rgb) {
     int64_t start = StartNs(m, k);
-    SceneHistoryExpose(&m->history, start, start + m->exposureNs, rgb);
+    SceneHistoryExposeRows(&m->history, start, start + m->exposureNs, m->rowStepNs, rgb);
+    RowLight(m, k, start, m->exposureNs);
+    SensorApply(&m->sensor, k, m->rowAmbient.data(), m->rowDisplay.data(), rgb);
     if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, k);
 }
 
+void CameraModelSetGain(CameraModel *m, double factor) { SensorSetGain(&m->sensor, factor); }
+void CameraModelSetAutoGain(CameraModel *m, int on) { SensorSetAutoGain(&m->sensor, on); }
+double CameraModelGain(CameraModel *m) { return SensorGain(&m->sensor); }
+int CameraModelAutoGain(CameraModel *m) { return SensorAutoGain(&m->sensor); }
+
 void CameraModelRenderNow(CameraModel *m, uint8_t *rgb) {
     WindowWatcherReadNow(m->watcher, rgb);
+    // An instant, not an exposure: the light as it is now.
+    RowLight(m, m->nowFrames, CameraModelNowNs(), 0);
+    SensorApply(&m->sensor, m->nowFrames, m->rowAmbient.data(), m->rowDisplay.data(), rgb);
     if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, m->nowFrames);
     m->nowFrames++;
 }

@@ -15,10 +15,15 @@
 //   LUMICOR_SIM_EXPOSURE_MS        exposure, overriding the shutter's
 //   LUMICOR_SIM_DISPLAY_LATENCY_MS panel delay after the refresh
 //   LUMICOR_SIM_JITTER_MS          sensor clock jitter, +- this much
+// and the sensor's own (sensor.h): noise, black level, contrast, flicker,
+// rolling shutter, the screen's scan-out, or LUMICOR_SIM_IDEAL=1 for the
+// ideal sensor whose frames are exactly what the screen showed.
 #ifndef LUMICOR_CAMERA_MODEL_H
 #define LUMICOR_CAMERA_MODEL_H
 
 #include <stdint.h>
+
+#include "platform/camera_model/sensor.h"
 
 struct CameraModelSettings {
     int width, height;        // frame size in pixels
@@ -29,6 +34,7 @@ struct CameraModelSettings {
     double displayLatencyMs;  // panel delay after the refresh
     double jitterMs;          // each frame's start moves by up to +- this
     int mark;                 // draw the moving 8 x 8 mark into every frame
+    SensorSettings sensor;    // the response to light, rolling shutter, scan-out
 };
 
 // Shutter register value to exposure: 20 us a step, so 500 gives 10 ms; never
@@ -63,6 +69,16 @@ int64_t CameraModelFrameAt(const CameraModel *m, int64_t monoNs);
 // first. Call it at or after the frame's delivery time, so that everything
 // shown during its exposure is known. Thread-safe.
 void CameraModelRender(CameraModel *m, int64_t k, uint8_t *rgb);
+
+// The camera's gain as a factor (the sensor's range, 1..4 by default), and
+// automatic gain: when on, each frame's mean moves the gain for the next
+// one toward the AGC's aim. A camera powers up with it off; backends switch
+// it on as their camera's registers say. Switching it off keeps the gain it
+// has. Thread-safe: frames render on another thread.
+void CameraModelSetGain(CameraModel *m, double factor);
+void CameraModelSetAutoGain(CameraModel *m, int on);
+double CameraModelGain(CameraModel *m);
+int CameraModelAutoGain(CameraModel *m);
 
 // What the window shows now (no exposure, no delay): for a camera asked to
 // deliver frames as fast as it is asked for.

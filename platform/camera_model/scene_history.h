@@ -34,4 +34,11 @@ void SceneHistoryAdd(SceneHistory *h, int64_t shownNs, const uint8_t *rgb, int64
 // An empty interval gives what was shown at fromNs.
 void SceneHistoryExpose(SceneHistory *h, int64_t fromNs, int64_t toNs, uint8_t *rgb);
 
+// The same, row by row, row r over [fromNs, toNs) moved by r * rowStepNs:
+// a rolling shutter starts each row later than the one above, and a screen
+// that scans out from the top shows each row later, which for the camera's
+// row is the same as looking earlier at what the screen was given.
+void SceneHistoryExposeRows(SceneHistory *h, int64_t fromNs, int64_t toNs, double rowStepNs,
+                            uint8_t *rgb);
+
 #endif

@@ -24,6 +24,7 @@
 #include <vector>
 
 struct ArvFakeFill {
+    ArvFakeCamera *fake;
     CameraModel *model;
     int width, height;
     ArvPixels layout;
@@ -45,7 +46,30 @@ static void SleepUntil(int64_t monoNs)
     }
 }
 
-static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32, ArvPixelFormat)
+// The fake's GainRaw runs 0..10 and GainAuto is Off (1), Continuous (2) or
+// Once (3); raw steps of 0.3 span the sensor's factor 1..4.
+static const double kGainPerRawStep = 0.3;
+static const guint32 kGainAutoContinuous = 2;
+
+// The fake's gain registers drive the sensor. In continuous mode the sensor
+// moves the gain itself and the register follows, so that switching it
+// off keeps the gain reached.
+static void GainFromRegisters(ArvFakeFill *f, guint32 raw)
+{
+    guint32 mode = 0;
+    arv_fake_camera_read_register(f->fake, ARV_FAKE_CAMERA_REGISTER_GAIN_MODE, &mode);
+    int on = mode == kGainAutoContinuous;
+    CameraModelSetAutoGain(f->model, on);
+    if (!on) {
+        CameraModelSetGain(f->model, 1.0 + raw * kGainPerRawStep);
+        return;
+    }
+    long now = std::lround((CameraModelGain(f->model) - 1.0) / kGainPerRawStep);
+    if (now != (long)raw)
+        arv_fake_camera_write_register(f->fake, ARV_FAKE_CAMERA_REGISTER_GAIN_RAW, (guint32)now);
+}
+
+static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32 gainRaw, ArvPixelFormat)
 {
     ArvFakeFill *f = (ArvFakeFill *)data;
     gint x, y, w, h;
@@ -68,6 +92,7 @@ static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32, ArvPi
         k++;
     int64_t delivered = CameraModelDeliveryNs(f->model, k);
     SleepUntil(delivered);
+    GainFromRegisters(f, gainRaw);
     CameraModelRender(f->model, k, f->rgb.data());
     ArvPixelsFromRgb(f->layout, f->rgb.data(), dst, w, h);
     arv_buffer_set_timestamp(buffer, (guint64)delivered);
@@ -80,6 +105,7 @@ ArvFakeFill *ArvFakeFillStart(ArvFakeCamera *fake, int width, int height, ArvPix
                               double framesPerSecond, double exposureUs, size_t bufferBytes)
 {
     ArvFakeFill *f = new ArvFakeFill;
+    f->fake = fake;
     f->width = width;
     f->height = height;
     f->layout = layout;

@@ -38,6 +38,7 @@ struct SimBackend : IidcBackend {
     unsigned long mode = 1;  // format 0 mode 1 until told otherwise
     unsigned long rate = 4;  // 30 frames per second
     unsigned shutter = 500;
+    bool autoGain = true;    // as the camera powers up
     bool capturing = false;
     int width = 0, height = 0;
     CameraModel *model = nullptr;
@@ -97,6 +98,15 @@ struct SimBackend : IidcBackend {
         return 0;
     }
 
+    // The gain is the one feature that changes the picture on its own; the
+    // sensor thread reads it, so the model keeps it.
+    unsigned long SetFeaturesManual() override {
+        std::lock_guard<std::mutex> g(lock);
+        autoGain = false;
+        if (model) CameraModelSetAutoGain(model, 0);
+        return 0;
+    }
+
     double FramesPerSecond() const { return IidcFramesPer8s(rate) / 8.0; }
 
     int StartImageCapture(int *w, int *h) override {
@@ -106,6 +116,7 @@ struct SimBackend : IidcBackend {
         CameraModelSettings s;
         CameraModelSettingsInit(&s, width, height, FramesPerSecond(), shutter);
         model = CameraModelNew(&s);
+        CameraModelSetAutoGain(model, autoGain);
         for (int i = 0; i < kRingFrames; i++) {
             slots[i].rgb.assign((size_t)width * height * 3, 0);
             empty.push_back(i);

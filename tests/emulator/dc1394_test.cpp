@@ -5,6 +5,9 @@
 #include <dc1394/dc1394.h>
 #include <time.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 class Dc1394OnEmulator : public EmulatorTest {
@@ -206,6 +209,67 @@ TEST_F(Dc1394OnEmulator, AFullRingKeepsTheOldestFrames) {
     EXPECT_GT(Steps(oldX, MarkX(f), 320), 5) << "frames were dropped in between";
     EXPECT_GT(f->timestamp - oldStamp, 200000u);
     dc1394_capture_enqueue(cam, f);
+}
+
+}  // namespace
+
+namespace {
+
+// Mean luma above the mark's strip.
+double MeanLuma(const dc1394video_frame_t *f) {
+    int w = (int)f->size[0], h = (int)f->size[1];
+    double sum = 0;
+    for (int y = 0; y < h - 8; y++)
+        for (int x = 0; x < w; x++) sum += f->image[((size_t)y * w + x) * 2 + 1];
+    return sum / ((double)w * (h - 8));
+}
+
+// The gain register drives the sensor. The test process has no window, so
+// the camera sees a black screen in a lit room: the sensor's black level
+// plus the room's light, about 20 at gain 1.
+TEST_F(Dc1394OnEmulator, TheGainRegisterDrivesTheSensor) {
+    std::string ideal = getenv("LUMICOR_SIM_IDEAL") ? getenv("LUMICOR_SIM_IDEAL") : "";
+    unsetenv("LUMICOR_SIM_IDEAL");
+    auto settle = [&](int frames) {
+        double mean = 0;
+        for (int i = 0; i < frames; i++) {
+            dc1394video_frame_t *f = Next();
+            if (!f) return -1.0;
+            mean = MeanLuma(f);
+            dc1394_capture_enqueue(cam, f);
+        }
+        return mean;
+    };
+    dc1394feature_mode_t mode;
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_get_mode(cam, DC1394_FEATURE_GAIN, &mode));
+    EXPECT_EQ(DC1394_FEATURE_MODE_AUTO, mode) << "powers up in auto, as cameras do";
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_set_mode(cam, DC1394_FEATURE_GAIN, DC1394_FEATURE_MODE_MANUAL));
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_set_value(cam, DC1394_FEATURE_GAIN, 16));
+    Start(DC1394_VIDEO_MODE_320x240_YUV422, DC1394_FRAMERATE_30);
+    double one = settle(3);
+    EXPECT_NEAR(20.0, one, 3.0);
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_set_value(cam, DC1394_FEATURE_GAIN, 48));
+    double three = settle(6);
+    EXPECT_NEAR(3.0, (three - 8.0) / (one - 8.0), 0.3) << one << " then " << three;
+
+    // Auto: the camera raises the gain itself toward its aim, and the
+    // register tells where it got to; manual again keeps that value.
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_set_value(cam, DC1394_FEATURE_GAIN, 16));
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_set_mode(cam, DC1394_FEATURE_GAIN, DC1394_FEATURE_MODE_AUTO));
+    double climbed = settle(20);
+    uint32_t value = 0;
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_get_value(cam, DC1394_FEATURE_GAIN, &value));
+    EXPECT_GT(value, 40u);
+    EXPECT_GT(climbed, one * 2);
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_set_mode(cam, DC1394_FEATURE_GAIN, DC1394_FEATURE_MODE_MANUAL));
+    uint32_t kept = 0;
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_get_value(cam, DC1394_FEATURE_GAIN, &kept));
+    EXPECT_GE(kept, value);
+    settle(5);
+    uint32_t later = 0;
+    ASSERT_EQ(DC1394_SUCCESS, dc1394_feature_get_value(cam, DC1394_FEATURE_GAIN, &later));
+    EXPECT_EQ(kept, later) << "manual: the camera no longer moves it";
+    if (!ideal.empty()) setenv("LUMICOR_SIM_IDEAL", ideal.c_str(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -16,6 +17,7 @@ protected:
     void SetUp() override {
         setenv("LUMICOR_CAMERA", "sim", 1);
         unsetenv("LUMICOR_SIM_UNPACED");
+        unsetenv("LUMICOR_SIM_IDEAL");
     }
 };
 
@@ -84,12 +86,15 @@ TEST_F(SimCamera, WithoutAWindowFramesAreBlackButForTheMovingMark) {
             bool inA = IsMarkPixel(a, w, x, y), inB = IsMarkPixel(b, w, x, y);
             markA += inA;
             markB += inB;
-            // Everything that is not the mark is black, and the mark keeps
-            // to the bottom strip, clear of the frame's middle.
+            // Everything that is not the mark is a black window as the
+            // sensor sees it (its black level and the room's light: about
+            // 20 at gain 1, under 60 at the top of its automatic gain),
+            // and the mark keeps to the bottom strip, clear of the
+            // frame's middle.
             for (auto *f : {&a, &b}) {
                 const unsigned char *p = &(*f)[((size_t)y * w + x) * 3];
                 if (!IsMarkPixel(*f, w, x, y))
-                    ASSERT_EQ(0, p[0] | p[1] | p[2]) << x << "," << y;
+                    ASSERT_LT(std::max(p[0], std::max(p[1], p[2])), 64) << x << "," << y;
                 else
                     ASSERT_GE(y, h - 8);
             }
@@ -166,6 +171,38 @@ TEST_F(SimCamera, GetRgbBeforeCaptureStartsLeavesTheBufferAlone) {
     cam.getRGB(guard);
     EXPECT_EQ(7, guard[0]);
     EXPECT_EQ(9, guard[2]);
+}
+
+// Mean of the frame above the mark's strip.
+double MeanAboveMark(const std::vector<unsigned char> &f, int w, int h) {
+    double sum = 0;
+    for (size_t i = 0; i < (size_t)w * (h - 8) * 3; i++) sum += f[i];
+    return sum / ((double)w * (h - 8) * 3);
+}
+
+// The sim powers up with automatic gain, as cameras do: looking at a black
+// window (about 20 at gain 1) it raises the gain frame by frame toward the
+// top of its range (about 56 at gain 4). Taking its features out of
+// automatic holds the gain where it got to, short of the top.
+TEST_F(SimCamera, AutoGainClimbsUntilTheFeaturesGoManual) {
+    C1394Camera cam;
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+    const int w = cam.width, h = cam.height;
+    double first = MeanAboveMark(Grab(cam), w, h);
+    EXPECT_LT(first, 40);
+    EXPECT_EQ(0u, cam.SetFeaturesManual());
+    // Frames already rendered before the switch may still be queued.
+    for (int i = 0; i < 3; i++) Grab(cam);
+    double held = MeanAboveMark(Grab(cam), w, h);
+    EXPECT_LT(held, 48) << "still climbing after the switch";
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(held, MeanAboveMark(Grab(cam), w, h), 0.5) << i;
+
+    // Left in automatic, the same camera climbs to the top.
+    C1394Camera other;
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(other));
+    double top = 0;
+    for (int i = 0; i < 10; i++) top = MeanAboveMark(Grab(other), w, h);
+    EXPECT_NEAR(56, top, 4);
 }
 
 }  // namespace

@@ -76,9 +76,13 @@ protected:
     void SetUp() override {
         setenv("LUMICOR_CAMERA", "sim", 1);
         setenv("LUMICOR_SIM_UNPACED", "1", 1);
+        // Where the window lands is the question here, pixel for pixel: the
+        // ideal sensor, without noise, black level or the room's light.
+        setenv("LUMICOR_SIM_IDEAL", "1", 1);
     }
 
     void TearDown() override {
+        unsetenv("LUMICOR_SIM_IDEAL");
         if (window_) glutDestroyWindow(window_);
         glutMainLoopEvent();
     }
