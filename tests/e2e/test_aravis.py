@@ -330,11 +330,15 @@ class LossyGigELink(unittest.TestCase):
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 
-    @unittest.expectedFailure  # until the capture retakes damaged frames
+    # 60 whole frames now come within the bound; what still fails is where
+    # the line about halves it cannot tell apart falls in the output.
+    @unittest.expectedFailure
     def test_5_per_thousand_records_60_whole_frames(self):
         self.lossy_recording("-r 5")
 
-    @unittest.expectedFailure  # until the capture retakes damaged frames
+    # 60 whole frames now come within the bound; what still fails is where
+    # the line about halves it cannot tell apart falls in the output.
+    @unittest.expectedFailure
     def test_30_per_thousand_records_60_whole_frames(self):
         self.lossy_recording("-r 30")
 
