@@ -10,7 +10,8 @@
 // Finished buffers wait in the stream's output queue, oldest first, as the
 // sim's ring does: with all buffers full the camera's new frames are lost.
 // A buffer that did not arrive whole (missing packets, a short payload) goes
-// straight back to the stream, never held as a frame. A camera whose
+// straight back to the stream, never held as a frame; so a GigE camera sends
+// the largest packets its path carries (aravis_packet_size.cpp). A camera whose
 // control channel is lost (Aravis's "control-lost") is gone for good.
 //
 // Discovery broadcasts on every interface; the tests run the program in a
@@ -19,6 +20,7 @@
 
 #include "platform/iidc/1394Camera.h"
 #include "platform/iidc/aravis_fake_fill.h"
+#include "platform/iidc/aravis_packet_size.h"
 #include "platform/iidc/aravis_pixels.h"
 #include "platform/iidc/driver_clock.h"
 #include "platform/iidc/iidc_codes.h"
@@ -326,6 +328,9 @@ struct AravisBackend : IidcBackend {
             fill = ArvFakeFillStart(fake, width, height, layout, fps > 0 ? fps : 30.0,
                                     exposureUs, payload);
         }
+        // The stream's receiver takes the packet size in force when it is
+        // made; a lossy link keeps many more frames whole in large packets.
+        ArvNegotiatePacketSize(camera);
         stream = arv_camera_create_stream(camera, nullptr, nullptr, &e);
         if (!Ok(e) || !stream) return -1;
         for (int i = 0; i < kBuffers; i++)

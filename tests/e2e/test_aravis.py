@@ -205,10 +205,28 @@ class FakeGigECamera(unittest.TestCase):
                         % tail[-20:])
         self.assertLess(stopped[0], released[0])
 
+    def test_streams_in_the_largest_packets_loopback_and_the_camera_allow(self):
+        # The fake fires no test packets, but it is on loopback (MTU 65536
+        # here), so the camera's own bound on the size is what limits it.
+        _, app = self.start()
+        app.settle(1.0)
+        out = subprocess.run(
+            ["nsenter", "-t", str(app.proc.pid), "-n", "arv-tool-0.8", "-a", "127.0.0.1",
+             "control", "GevSCPSPacketSize"], capture_output=True, text=True, timeout=30,
+            check=True).stdout
+        m = re.match(r"GevSCPSPacketSize = (\d+) min:(\d+) max:(\d+) inc:(\d+)\n$", out)
+        self.assertIsNotNone(m, out)
+        size, lo, hi, inc = map(int, m.groups())
+        self.assertEqual(size, lo + (min(hi, 65536) - lo) // inc * inc, out)
+        # And not the fake's 1400 it starts with.
+        self.assertGreater(size, 1400)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
     def test_frames_missing_packets_are_never_recorded(self):
-        # 2 packets in 1000 lost: about a quarter of the frames (165 packets
-        # each) arrive incomplete, and the fake resends nothing.
-        cwd, app = self.start("-r 2")
+        # 20 packets in 1000 lost: about a third of the frames (17 packets
+        # each at 16404 bytes) arrive incomplete, and the fake resends nothing.
+        cwd, app = self.start("-r 20")
         self.record(app, cwd)
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
@@ -247,10 +265,12 @@ AGAIN = "The camera is sending frames again.\n"
 
 
 class LossyGigELink(unittest.TestCase):
-    """The fake GigE camera losing stream packets (-r N per thousand; about
-    165 packets a 320 x 240 RGB8 frame, none resent): at 5 about one frame
-    in two arrives short, at 30 all but one in a hundred or so. What the program shows
-    and records must be whole frames all the same."""
+    """The fake GigE camera losing stream packets (-r N per thousand, none
+    resent). In its 1400-byte packets a 320 x 240 RGB8 frame is 171 packets
+    and at 30 hardly one frame in a hundred comes whole; in the 16404-byte
+    packets the program sets it is 17, and at 5 about nine in ten come whole,
+    at 30 six in ten. What the program shows and records must be whole frames
+    all the same."""
     camera = FakeGigECamera.camera
     start = FakeGigECamera.start
     check_video = FakeGigECamera.check_video
@@ -283,9 +303,8 @@ class LossyGigELink(unittest.TestCase):
         return cwd, app, lines, shown
 
     def test_live_view_shows_only_whole_frames(self):
-        # At 5 per thousand about two frames in five come whole; at 30
-        # hardly one in a hundred, so the view may still be black.
-        for rate, least in (("-r 5", 2), ("-r 30", 0)):
+        # Whole frames at either rate keep the view running.
+        for rate, least in (("-r 5", 2), ("-r 30", 2)):
             with self.subTest(rate):
                 _, app, _, shown = self.live(rate)
                 self.assertGreaterEqual(len(shown), least, "the live view does not run")
