@@ -55,8 +55,6 @@ static int Judge(Burst *b, int k)
     HalfVerdict v;
     HalfCheck(b->refs, Slot(b, k), k % 2, &v);
     f->share = v.least;
-    if (getenv("LUMICOR_DEBUG_JUDGE"))
-        fprintf(stderr, "judge %d least %.4f most %.4f only %d none %d bands %d off %d noise %.3f\n", k, v.least, v.most, v.only, v.none, b->refs->bands.count, b->refs->bands.offset, b->refs->bands.noise);
     f->check = v.only ? FRAME_PASSED : FRAME_FAILED;
     return v.only;
 }

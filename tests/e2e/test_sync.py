@@ -8,7 +8,7 @@ import os
 import unittest
 
 import harness
-from harness import BANNER, RECORDING, Lumicor
+from harness import BANNER, RECORDING, RECORDING_UNCHECKED, Lumicor
 from test_recording import PHASE0, PHASE1, write_quadrant_pattern
 
 # Inner parts of the four quadrants, clear of their edges (where YUV 4:2:2
@@ -16,14 +16,59 @@ from test_recording import PHASE0, PHASE1, write_quadrant_pattern
 # (x0, x1, y0, y1), rows counted from the top.
 REGIONS = {"tl": (20, 140, 10, 110), "tr": (180, 300, 10, 110),
            "bl": (20, 140, 130, 220), "br": (180, 300, 130, 220)}
-# A frame exposed 3% of its time under the other half is off by 7 or more
-# somewhere, since every quadrant's colour changes by 255 in some channel.
-TOLERANCE = 6
+# A frame exposed 3% of its time under the other half shows 3% of it in
+# every channel that changes between the halves.
+TOLERANCE = 0.03
 
 STRESSED = {"LUMICOR_SIM_DISPLAY_LATENCY_MS": "50", "LUMICOR_SIM_EXPOSURE_MS": "25",
             "LUMICOR_SIM_JITTER_MS": "3"}
+# A harsh real sensor: noise 4 levels, 3% flicker from frame to frame, a
+# rolling shutter whose last row starts 25 ms after the first.
+HARSH = {"LUMICOR_SIM_NOISE": "4", "LUMICOR_SIM_FLICKER_PERCENT": "3",
+         "LUMICOR_SIM_ROLLING_MS": "25"}
 MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_EXPOSURE_MS",
-                  "LUMICOR_SIM_JITTER_MS")
+                  "LUMICOR_SIM_JITTER_MS", "LUMICOR_SIM_NOISE", "LUMICOR_SIM_FLICKER_PERCENT",
+                  "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST")
+
+# Low-contrast halves: a grey checkerboard common to both, and in half 1
+# one band of rows, a tenth of what the camera sees, 15 levels brighter.
+# In frame rows (from the top) the band is 120..143.
+BAND_ROWS = (120, 144)
+CHECK = 40
+
+
+def write_low_contrast_pattern(path):
+    def half(bright):
+        rows = []
+        for row_from_top in range(512):
+            y = 511 - row_from_top
+            line = bytearray()
+            for x in range(512):
+                v = 120 + (20 if (x // CHECK + y // CHECK) % 2 == 0 else 0)
+                if bright and x < 320 and 96 <= y < 120:
+                    v += 15
+                line += bytes((v, v, v))
+            rows.append(bytes(line))
+        return rows
+    with open(path, "wb") as f:
+        f.write(b"P6\n512 1024\n255\n")
+        for line in half(True) + half(False):  # half 1 stands on top
+            f.write(line)
+
+
+def band_step(frame):
+    """The test's own measure of half 1 in a frame: the band's mean less the
+    mean of the rows two checker cells above it, which show the same
+    checkerboard and never change (grey levels, green channel)."""
+    w, _, raw = frame
+    def mean(r0, r1):
+        total = n = 0
+        for y in range(r0, r1):
+            for x in range(0, 320, 2):
+                total += raw[(y * w + x) * 3 + 1]
+                n += 1
+        return total / n
+    return mean(*BAND_ROWS) - mean(BAND_ROWS[0] - 2 * CHECK, BAND_ROWS[1] - 2 * CHECK)
 
 
 def region_mean(frame, region):
@@ -42,12 +87,20 @@ def region_mean(frame, region):
 
 
 def half_errors(frames):
-    """For each frame, how far its quadrants are from its own half's colours."""
+    """For each frame, the largest share of the other half that any of its
+    quadrants' channels shows, measured against the typical frame of each
+    half (the median over the recording; the camera's black level, room
+    light and gain make the pattern's 0 and 255 something else)."""
+    means = [[m for q in sorted(REGIONS) for m in region_mean(f, REGIONS[q])] for f in frames]
+    typical = []
+    for half in (0, 1):
+        own = means[half::2]
+        typical.append([sorted(v[i] for v in own)[len(own) // 2] for i in range(12)])
     errors = []
-    for k, frame in enumerate(frames):
-        want = PHASE0 if k % 2 == 0 else PHASE1
-        errors.append(max(abs(m - e) for q, region in REGIONS.items()
-                          for m, e in zip(region_mean(frame, region), want[q])))
+    for k, m in enumerate(means):
+        own, other = typical[k % 2], typical[1 - k % 2]
+        errors.append(max(abs(m[i] - own[i]) / abs(other[i] - own[i])
+                          for i in range(12) if abs(other[i] - own[i]) > 50))
     return errors
 
 
@@ -84,9 +137,9 @@ class SyncedRecording:
         frames = harness.decode_frames(video, 320, 240)
         self.assertEqual(len(frames), 60, label)
         errors = half_errors(frames)
-        wrong = [(k, round(e, 1)) for k, e in enumerate(errors) if e > TOLERANCE]
+        wrong = [(k, round(e, 3)) for k, e in enumerate(errors) if e > TOLERANCE]
         self.assertEqual(wrong, [], "%s: frames not showing only their own half "
-                         "(frame, worst quadrant error)" % label)
+                         "(frame, largest share of the other half)" % label)
         timing = read_timing(os.path.join(cwd, "input-timing.txt"))
         self.assertEqual([(t[0], t[1]) for t in timing], [(k, k % 2) for k in range(60)])
         for frame, _, sent, stamp, skipped, lost, share, check in timing:
@@ -113,6 +166,56 @@ class SyncedRecording:
 
     def test_default_rig(self):
         self.check_settings({}, "defaults")
+
+    def test_harsh_sensor_low_contrast_halves(self):
+        """Noise 4, 3% flicker, a 25 ms rolling shutter, and halves 15 levels
+        apart on a tenth of the picture: every frame still shows its own
+        half, as the test measures it, and the program checked each."""
+        cwd = harness.workdir(self)
+        write_low_contrast_pattern(os.path.join(cwd, "telapeq.ppm"))
+        env = dict(self.camera_env())
+        for name in MODEL_SETTINGS:
+            env[name] = HARSH.get(name, "")
+        app = Lumicor(cwd, camera=self.camera, env=env, wrap=self.wrap)
+        self.addCleanup(app.stop)
+        app.window()
+        app.settle(1.5)
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=120)
+        frames = harness.decode_frames(os.path.join(cwd, "input.avi"), 320, 240)
+        self.assertEqual(len(frames), 60)
+        steps = [band_step(f) for f in frames]
+        high = sorted(steps[1::2])[15]  # the median step under half 1
+        self.assertGreater(high, 6, "the camera does not see the band: %r" % steps)
+        # A frame with 5% of the other half is off by 5% of the step.
+        wrong = [(k, round(d / high, 3)) for k, d in enumerate(steps)
+                 if abs(d / high - k % 2) > 0.05]
+        self.assertEqual(wrong, [], "frames not showing only their own half "
+                         "(frame, its share of half 1 as the test measures it)")
+        timing = read_timing(os.path.join(cwd, "input-timing.txt"))
+        self.assertEqual([t[7] for t in timing], ["pass"] * 60)
+        self.assertRegex(app.out[len(BANNER):], "^" + RECORDING.pattern + "$")
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+    def test_a_lens_cap_is_said_and_the_frames_marked_unchecked(self):
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        env = dict(self.camera_env())
+        for name in MODEL_SETTINGS:
+            env[name] = ""
+        env["LUMICOR_SIM_CONTRAST"] = "0"
+        app = Lumicor(cwd, camera=self.camera, env=env, wrap=self.wrap)
+        self.addCleanup(app.stop)
+        app.window()
+        app.settle(1.0)
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=120)
+        self.assertRegex(app.out[len(BANNER):], "^" + RECORDING_UNCHECKED.pattern + "$")
+        timing = read_timing(os.path.join(cwd, "input-timing.txt"))
+        self.assertEqual([(t[6], t[7]) for t in timing], [("-", "unchecked")] * 60)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
 
     def test_slow_display_long_exposure_and_jitter(self):
         self.check_settings(STRESSED, "latency 50 ms, exposure 25 ms, jitter 3 ms")
