@@ -31,8 +31,15 @@ def write_quadrant_pattern(path):
 
 
 def phase_of(frame):
-    for phase, colours in ((0, PHASE0), (1, PHASE1)):
-        if all(harness.near(harness.pixel(frame, *PROBES[q]), colours[q]) for q in PROBES):
+    """The half a frame shows: the one whose quadrant colours it is much
+    nearer to (the camera's black level, room light and noise keep it from
+    matching either exactly), or None."""
+    distance = []
+    for colours in (PHASE0, PHASE1):
+        distance.append(max(abs(p - c) for q in PROBES
+                            for p, c in zip(harness.pixel(frame, *PROBES[q]), colours[q])))
+    for phase in (0, 1):
+        if distance[phase] < 80 and distance[1 - phase] > 175:
             return phase
     return None
 

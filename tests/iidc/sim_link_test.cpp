@@ -21,11 +21,14 @@ protected:
         setenv("LUMICOR_CAMERA", "sim", 1);
         unsetenv("LUMICOR_SIM_UNPACED");
         setenv("LUMICOR_SIM_JITTER_MS", "0", 1);
+        // Exact pixels: a whole frame is told from a cut one by them.
+        setenv("LUMICOR_SIM_IDEAL", "1", 1);
     }
     void TearDown() override {
         unsetenv("LUMICOR_SIM_FRAMES_LOST");
         unsetenv("LUMICOR_SIM_FRAMES_DAMAGED");
         unsetenv("LUMICOR_SIM_JITTER_MS");
+        unsetenv("LUMICOR_SIM_IDEAL");
     }
     void Rates(const char *lost, const char *damaged) {
         setenv("LUMICOR_SIM_FRAMES_LOST", lost, 1);
