@@ -3,6 +3,24 @@
 # after "Terminating...") into success, so `scripts/run.sh && ...` works.
 # Other ends stay failures.
 
+# build_lumicor TARGET...
+#   Installs what building and running need, then builds the targets in
+#   $build (LUMICOR_BUILD_DIR, build/ by default); sets $build and $runs
+#   (LUMICOR_RUN_DIR, run/ by default). Run from the project's top, $top.
+build_lumicor() {
+    build=${LUMICOR_BUILD_DIR:-build}
+    case $build in /*) ;; *) build=$top/$build ;; esac
+    runs=${LUMICOR_RUN_DIR:-run}
+
+    scripts/deps-run.sh
+    # A build folder that scripts/test.sh made keeps its tests; a new one is
+    # made without them, so their packages need not be installed.
+    tests=""
+    [ -f "$build/CMakeCache.txt" ] || tests=-DLUMICOR_TESTS=OFF
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release $tests
+    cmake --build "$build" --target "$@" -j "$(nproc)"
+}
+
 # run_lumicor FOLDER PROGRAM DEMO-PICTURE CAMERA
 #   CAMERA is the LUMICOR_CAMERA value, empty to leave it unset.
 run_lumicor() {

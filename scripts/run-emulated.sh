@@ -12,15 +12,8 @@ set -eu
 cd "$(dirname "$0")/.."
 top=$PWD
 
-build=${LUMICOR_BUILD_DIR:-build}
-case $build in /*) ;; *) build=$top/$build ;; esac
-runs=${LUMICOR_RUN_DIR:-run}
-
-scripts/deps-run.sh
-tests=""
-[ -f "$build/CMakeCache.txt" ] || tests=-DLUMICOR_TESTS=OFF
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release $tests
-cmake --build "$build" --target lumicor iidc-emulator demo-picture -j "$(nproc)"
+. scripts/run-common.sh
+build_lumicor lumicor iidc-emulator demo-picture
 
 unset LUMICOR_CAMERA
 LD_LIBRARY_PATH="$build/emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
@@ -35,5 +28,4 @@ echo "Camera: emulated USB IIDC camera through libdc1394 (LUMICOR_CAMERA unset)"
 echo "  libdc1394: ${dc1394:-not found}"
 echo "  libusb-1.0 (the emulated camera): ${usb:-not found}"
 
-. scripts/run-common.sh
 run_lumicor "$runs/emulated" "$build/lumicor" "$build/tools/demo_picture/demo-picture" ""

@@ -10,17 +10,8 @@ set -eu
 cd "$(dirname "$0")/.."
 top=$PWD
 
-build=${LUMICOR_BUILD_DIR:-build}
-case $build in /*) ;; *) build=$top/$build ;; esac
-runs=${LUMICOR_RUN_DIR:-run}
-
-scripts/deps-run.sh
-# A build folder that scripts/test.sh made keeps its tests; a new one is made
-# without them, so their packages need not be installed.
-tests=""
-[ -f "$build/CMakeCache.txt" ] || tests=-DLUMICOR_TESTS=OFF
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release $tests
-cmake --build "$build" --target lumicor demo-picture -j "$(nproc)"
+. scripts/run-common.sh
+build_lumicor lumicor demo-picture
 
 camera=${LUMICOR_CAMERA:-sim}
 if [ "$camera" = sim ]; then
@@ -28,5 +19,4 @@ if [ "$camera" = sim ]; then
 else
     echo "Camera: LUMICOR_CAMERA=$camera"
 fi
-. scripts/run-common.sh
 run_lumicor "$runs/sim" "$build/lumicor" "$build/tools/demo_picture/demo-picture" "$camera"
