@@ -121,9 +121,9 @@ class SyncedRecording:
     (and, in `wrap`, what to start it under)."""
     wrap = ()
 
-    def run_program(self, settings):
+    def run_program(self, settings, write_pattern=write_quadrant_pattern):
         cwd = harness.workdir(self)
-        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        write_pattern(os.path.join(cwd, "telapeq.ppm"))
         env = dict(self.camera_env())
         for name in MODEL_SETTINGS:
             env[name] = settings.get(name, "")
@@ -171,14 +171,7 @@ class SyncedRecording:
         """Noise 4, 3% flicker, a 25 ms rolling shutter, and halves 15 levels
         apart on a tenth of the picture: every frame still shows its own
         half, as the test measures it, and the program checked each."""
-        cwd = harness.workdir(self)
-        write_low_contrast_pattern(os.path.join(cwd, "telapeq.ppm"))
-        env = dict(self.camera_env())
-        for name in MODEL_SETTINGS:
-            env[name] = HARSH.get(name, "")
-        app = Lumicor(cwd, camera=self.camera, env=env, wrap=self.wrap)
-        self.addCleanup(app.stop)
-        app.window()
+        cwd, app = self.run_program(HARSH, write_low_contrast_pattern)
         app.settle(1.5)
         app.keys("v")
         app.wait_for("AVI file created.\n", timeout=120)
@@ -199,15 +192,7 @@ class SyncedRecording:
         self.assertEqual(app.wait_exit(), 1)
 
     def test_a_lens_cap_is_said_and_the_frames_marked_unchecked(self):
-        cwd = harness.workdir(self)
-        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
-        env = dict(self.camera_env())
-        for name in MODEL_SETTINGS:
-            env[name] = ""
-        env["LUMICOR_SIM_CONTRAST"] = "0"
-        app = Lumicor(cwd, camera=self.camera, env=env, wrap=self.wrap)
-        self.addCleanup(app.stop)
-        app.window()
+        cwd, app = self.run_program({"LUMICOR_SIM_CONTRAST": "0"})
         app.settle(1.0)
         app.keys("v")
         app.wait_for("AVI file created.\n", timeout=120)
