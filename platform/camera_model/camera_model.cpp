@@ -48,15 +48,6 @@ double CameraModelExposureFromShutter(unsigned shutter, double periodMs) {
     return std::max(0.001, std::min(ms, periodMs));
 }
 
-// A setting from the environment when it holds a number in range.
-static void EnvMs(const char *name, double *value, double lo, double hi) {
-    const char *text = std::getenv(name);
-    if (!text || !*text) return;
-    char *end;
-    double v = std::strtod(text, &end);
-    if (*end == '\0' && v >= lo && v <= hi) *value = v;
-}
-
 void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
                              double framesPerSecond, unsigned shutter) {
     std::memset(s, 0, sizeof *s);
@@ -73,10 +64,10 @@ void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
     s->displayLatencyMs = kDefaultLatencyMs;
     s->jitterMs = kDefaultJitterMs;
     s->mark = 1;
-    EnvMs("LUMICOR_SIM_EXPOSURE_MS", &s->exposureMs, 0.001, 10000.0);
-    EnvMs("LUMICOR_SIM_DISPLAY_LATENCY_MS", &s->displayLatencyMs, 0.0, 10000.0);
+    ModelSettingNumber("LUMICOR_SIM_EXPOSURE_MS", &s->exposureMs, 0.001, 10000.0);
+    ModelSettingNumber("LUMICOR_SIM_DISPLAY_LATENCY_MS", &s->displayLatencyMs, 0.0, 10000.0);
     // Beyond half a period frames could swap places.
-    EnvMs("LUMICOR_SIM_JITTER_MS", &s->jitterMs, 0.0, s->periodMs * 0.45);
+    ModelSettingNumber("LUMICOR_SIM_JITTER_MS", &s->jitterMs, 0.0, s->periodMs * 0.45);
     SensorSettingsInit(&s->sensor);
 }
 

@@ -9,8 +9,7 @@
 static const double kTwoPi = 6.283185307179586;
 static const int kGaussBits = 12;  // quantiles in the table: 4096
 
-// A setting from the environment when it holds a number in range.
-static void EnvNumber(const char *name, double *value, double lo, double hi) {
+void ModelSettingNumber(const char *name, double *value, double lo, double hi) {
     const char *text = std::getenv(name);
     if (!text || !*text) return;
     char *end;
@@ -66,12 +65,12 @@ void SensorSettingsInit(SensorSettings *s) {
         s->ideal = 1;
         s->scanoutMs = 0.0;
     }
-    EnvNumber("LUMICOR_SIM_NOISE", &s->noiseDn, 0.0, 50.0);
-    EnvNumber("LUMICOR_SIM_BLACK_LEVEL", &s->blackLevel, 0.0, 128.0);
-    EnvNumber("LUMICOR_SIM_CONTRAST", &s->contrast, 0.0, 1.0);
-    EnvNumber("LUMICOR_SIM_FLICKER_PERCENT", &s->flickerPercent, 0.0, 50.0);
-    EnvNumber("LUMICOR_SIM_ROLLING_MS", &s->rollingMs, 0.0, 1000.0);
-    EnvNumber("LUMICOR_SIM_SCANOUT_MS", &s->scanoutMs, 0.0, 1000.0);
+    ModelSettingNumber("LUMICOR_SIM_NOISE", &s->noiseDn, 0.0, 50.0);
+    ModelSettingNumber("LUMICOR_SIM_BLACK_LEVEL", &s->blackLevel, 0.0, 128.0);
+    ModelSettingNumber("LUMICOR_SIM_CONTRAST", &s->contrast, 0.0, 1.0);
+    ModelSettingNumber("LUMICOR_SIM_FLICKER_PERCENT", &s->flickerPercent, 0.0, 50.0);
+    ModelSettingNumber("LUMICOR_SIM_ROLLING_MS", &s->rollingMs, 0.0, 1000.0);
+    ModelSettingNumber("LUMICOR_SIM_SCANOUT_MS", &s->scanoutMs, 0.0, 1000.0);
     EnvFlicker(s);
 }
 

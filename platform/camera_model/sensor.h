@@ -49,6 +49,10 @@ struct SensorSettings {
 // monitor), then LUMICOR_SIM_* overrides.
 void SensorSettingsInit(SensorSettings *s);
 
+// The model's settings reader: *value takes the variable `name` when it
+// holds a number in [lo, hi], and stays as it is otherwise.
+void ModelSettingNumber(const char *name, double *value, double lo, double hi);
+
 struct Sensor {
     SensorSettings s;
     int width = 0, height = 0;
