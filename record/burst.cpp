@@ -145,22 +145,19 @@ static int CompareStamps(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
-// Frames that fall in (from, to) on the camera's grid but never came, from
-// the sorted log of every stamp seen.
-static int Missing(const long long *seen, int n, long long from, long long to, long long period,
-                   int *present)
+// Frames the camera delivered in (from, to), from the log of every stamp.
+static int Present(const long long *seen, int n, long long from, long long to)
 {
     int in = 0;
     for (int i = 0; i < n; i++)
         in += seen[i] > from && seen[i] < to;
-    *present = in;
-    long long slots = llround((double)(to - from) / (double)period) - 1;
-    return slots > in ? (int)(slots - in) : 0;
+    return in;
 }
 
 // For each frame: the frames the camera delivered since the frame taken
 // before it (or its half's sending) that were passed over, and those it
-// lost or damaged. And the losses over the whole capture.
+// lost or damaged: the grid's places in that time that nothing came for.
+// And the losses over the whole capture.
 static int CountBetween(BurstTiming *timing, long long *seen, int n, long long period)
 {
     qsort(seen, (size_t)n, sizeof *seen, CompareStamps);
@@ -180,16 +177,14 @@ static int CountBetween(BurstTiming *timing, long long *seen, int n, long long p
             if (s < f->stampUs && s > previous)
                 previous = s;
         }
-        int present = 0;
-        if (previous >= f->sentUs) {
-            f->lost = Missing(seen, n, previous, f->stampUs, period, &present);
-        } else {
-            // From the sending: the frames whose stamps fall after it.
-            long long slots = (f->stampUs - f->sentUs) / period;
-            Missing(seen, n, f->sentUs, f->stampUs, period, &present);
-            f->lost = slots > present ? (int)(slots - present) : 0;
-        }
-        f->skipped = present;
+        long long from = previous >= f->sentUs ? previous : f->sentUs;
+        // Between two frames, the places strictly between them; from the
+        // sending, every place whose frame was stamped after it.
+        long long places = previous >= f->sentUs
+                               ? llround((double)(f->stampUs - previous) / (double)period) - 1
+                               : (f->stampUs - f->sentUs) / period;
+        f->skipped = Present(seen, n, from, f->stampUs);
+        f->lost = places > f->skipped ? (int)(places - f->skipped) : 0;
     }
     return lost;
 }

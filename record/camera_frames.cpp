@@ -41,7 +41,8 @@ static int Grab(int timeoutMs)
     return r;
 }
 
-// A wait in milliseconds cut to the deadline.
+// A wait in milliseconds cut to the recording's deadline. Near it, even a
+// wait for the camera's own bound (< 0) becomes a short one.
 static int Bounded(int timeoutMs)
 {
     if (Deadline <= 0)
@@ -49,7 +50,9 @@ static int Bounded(int timeoutMs)
     long long left = (Deadline - CameraNow()) / 1000;
     if (left < 0)
         left = 0;
-    return timeoutMs < 0 || left < timeoutMs ? (int)left : timeoutMs;
+    if (timeoutMs < 0)
+        return left < kGoodFrameBoundUs / 1000 ? (int)left : timeoutMs;
+    return left < timeoutMs ? (int)left : timeoutMs;
 }
 
 long long NextFrame(int timeoutMs, unsigned char *rgb)
@@ -58,10 +61,8 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
     for (;;) {
         if (FramesOutOfTime())
             return -1;
-        // Near the deadline a shorter wait than the camera's own bound.
-        int wait = timeoutMs < 0 && Deadline > 0 && Bounded(1000) < 1000 ? Bounded(1000) : timeoutMs;
         ServeWindowEvents();
-        int r = Grab(wait);
+        int r = Grab(Bounded(timeoutMs));
         if (r == 0) {
             if (rgb)
                 Camera.getRGB(rgb);

@@ -6,7 +6,12 @@
 
 enum { kMaxParams = TILE_ROWS + 2 };
 
-static double FitNoise(const struct HalfBands *bands);
+// The noise of a frame's value less its fitted value: the frame's own and
+// the two references' that the fit is made of.
+static double FitNoise(const HalfBands *bands)
+{
+    return sqrt(bands->noise * bands->noise + 2 * bands->refNoise * bands->refNoise);
+}
 
 // Inverts the p x p symmetric matrix m in place (Gauss-Jordan with partial
 // pivoting). 0 when it is singular.
@@ -95,13 +100,6 @@ static int Solve(const FrameTiles *f, const FrameTiles *own, const FrameTiles *o
             fit->beta[r] += xtx[r * p + c] * xty[c];
     }
     return 1;
-}
-
-// The noise of a frame's value less its fitted value: the frame's own and
-// the two references' that the fit is made of.
-static double FitNoise(const HalfBands *bands)
-{
-    return sqrt(bands->noise * bands->noise + 2 * bands->refNoise * bands->refNoise);
 }
 
 // Each band's share error for a frame at gain 1.
