@@ -13,6 +13,10 @@ static const double kSteady = 1.6;     // distances this close are the same nois
 static const double kChanged = 5.0;    // a change stands this far above the noise
 static const int kSettleFrames = 3;
 static const long long kSettleBoundUs = 1500000;
+// What a display and camera show this long after a half was sent is that
+// half, on any rig this program can pace: the first half may have been on
+// screen already (the window still showing it, or a live view of it).
+static const long long kShownUs = 500000;
 // A band's share must be known to this standard error.
 static const double kShareError = 0.004;
 // Never trust a noise smaller than 8-bit tile means can show.
@@ -24,9 +28,11 @@ struct Settling {
 };
 
 // Reads frames stamped after `sent` until the last three agree and differ
-// from `before` (when given). Their mean goes to `out`, their noise (one
-// tile value in one frame) to *noise. 1 when it settled within the bound.
-static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before,
+// from `before` (when given). When the half `mayBeShown` already, steady
+// frames from kShownUs on will do without a change. Their mean goes to
+// `out`, their noise (one tile value in one frame) to *noise. 1 when it
+// settled within the bound.
+static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before, int mayBeShown,
                   unsigned char *frame, FrameTiles *out, double *noise, long long *stamps,
                   int maxStamps, int *count)
 {
@@ -57,7 +63,9 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before
             lo = kNoiseFloor;
         if (hi > kSteady * lo || d02 > kSteady * hi + kNoiseFloor)
             continue;
-        if (before && TileDistance(before, &s.t[2]) < kChanged * (hi > kNoiseFloor ? hi : kNoiseFloor))
+        if (before &&
+            TileDistance(before, &s.t[2]) < kChanged * (hi > kNoiseFloor ? hi : kNoiseFloor) &&
+            !(mayBeShown && stamp - sent >= kShownUs))
             continue;
         for (int i = 0; i < TILE_VALUES; i++)
             out->v[i] = (s.t[0].v[i] + s.t[1].v[i] + s.t[2].v[i]) / 3.0f;
@@ -77,7 +85,8 @@ int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *st
     refs->distinct = 0;
     refs->starved = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
-    // What the camera sees now: the first half must show as a change.
+    // What the camera sees now: the first half shows as a change, unless it
+    // was on screen already.
     DropQueuedFrames();
     FrameTiles before;
     int seen = NextFrame(-1, frame) >= 0;
@@ -85,13 +94,13 @@ int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *st
         TileMeans(frame, refs->width, refs->height, &before);
     double noise[2] = {0, 0};
     long long sent = SendHalf();
-    int ok = Settle(refs, sent, seen ? &before : NULL, frame, &refs->half[0], &noise[0], stamps,
+    int ok = Settle(refs, sent, seen ? &before : NULL, 1, frame, &refs->half[0], &noise[0], stamps,
                     maxStamps, &count);
     // A first half that never showed leaves nothing to tell the second from.
     if (!ok)
         return count;
     sent = SendHalf();
-    if (!Settle(refs, sent, &refs->half[0], frame, &refs->half[1], &noise[1], stamps, maxStamps,
+    if (!Settle(refs, sent, &refs->half[0], 0, frame, &refs->half[1], &noise[1], stamps, maxStamps,
                 &count))
         return count;
     double n = noise[0] > noise[1] ? noise[0] : noise[1];
