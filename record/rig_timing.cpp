@@ -127,7 +127,10 @@ static int Probe(const HalfReferences *refs, unsigned char *frame, long long lea
             b->newLo = l;
         }
         if (v.none) {
-            if (l > b->oldLo)
+            // The same holds here: after the half showed whole, a frame that
+            // seems to hold none of it was misread, and would let the next
+            // half go out too early for good.
+            if (l > b->oldLo && fullyNew == 0)
                 b->oldLo = l;
         } else if (l < b->oldHi) {
             b->oldHi = l;
