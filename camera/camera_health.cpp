@@ -21,6 +21,8 @@ static long long WindowStartUs = -1;
 static long long WholeAtStart, DamagedAtStart;
 static int GrabsGood, GrabsBad;      // grab results in the window
 static int StalledInWindow;
+static long long LastGoodUs = -1;    // the last good frame taken
+static long long FirstNoteUs;
 
 static void Say(Health next, long long now)
 {
@@ -69,7 +71,7 @@ static void Note(int result, int waitedBound)
     }
     if (WindowStartUs < 0) {
         Camera.FrameCounts(&WholeAtStart, &DamagedAtStart);
-        WindowStartUs = now;
+        WindowStartUs = FirstNoteUs = now;
     }
     if (result == 0)
         GrabsGood++;
@@ -77,9 +79,12 @@ static void Note(int result, int waitedBound)
         GrabsBad++;
     else if (result == CAM_NO_FRAME && waitedBound)
         StalledInWindow = 1;
-    // A camera that sends nothing at all for a whole wait has stopped: that
-    // needs no window to be sure of.
-    if (StalledInWindow && State == kDelivering && Pending == kDelivering) {
+    if (result == 0)
+        LastGoodUs = now;
+    // A camera that sends nothing at all for a window's length has stopped,
+    // however the window falls: a slow one that sends now and then has not.
+    if (StalledInWindow && State == kDelivering && Pending == kDelivering &&
+        now - (LastGoodUs >= 0 ? LastGoodUs : FirstNoteUs) >= kWindowUs) {
         long long whole = 0, damaged = 0;
         Camera.FrameCounts(&whole, &damaged);
         if (whole == WholeAtStart && damaged == DamagedAtStart && GrabsGood == 0)
