@@ -125,6 +125,8 @@ bool Held(int64_t due) {
 }
 
 // Everything that fell due up to now, in time order.
+const int kStarvedEvery = 15;
+
 void Advance(int64_t now) {
     if (EmuGone(now)) {
         // Unplugged: whatever was in flight ends, and nothing comes again.
@@ -133,6 +135,7 @@ void Advance(int64_t now) {
     }
     int64_t corrupt = EmuFaultAtNs(kEmuCorrupt);
     int64_t wakeup = EmuFaultAtNs(kEmuWakeup);
+    int64_t starve = EmuFaultAtNs(kEmuStarve);
     while (st.model) {
         int64_t due = CameraModelDeliveryNs(st.model, st.next);
         if (due > now) break;
@@ -141,6 +144,9 @@ void Advance(int64_t now) {
             break;
         }
         LinkFate fate = LinkFaultsFate(&st.link, st.next);
+        // A starved bus carries one frame in kStarvedEvery, never a gap
+        // long enough to look like a stall.
+        if (starve >= 0 && due >= starve && st.next % kStarvedEvery != 0) fate = kLinkLost;
         if (fate == kLinkLost) {
             st.next++;
             continue;

@@ -34,6 +34,9 @@
 //              transfer completes before the first (which takes the next
 //              frame): libdc1394's capture descriptor wakes with no frame
 //              due, as a bus-reset event wakes it on a 1394 bus
+//   starve:S   from S seconds on only one frame in 15 gets through (2 a
+//              second at 30), as on a bus too busy for the stream: frames
+//              keep coming, too few for a recording's time
 //   S is in seconds, decimals allowed. Any other value ends the process.
 //
 // LUMICOR_EMULATOR_SHUTTER_MAX: the shutter's top value (1..4095, default
@@ -105,7 +108,10 @@ int StreamHandleEvents(libusb_context *ctx, int64_t deadlineNs, int *completed);
 void StreamWake(void);
 
 // fault_switches.cpp
-enum { kEmuNoFault, kEmuStall, kEmuUnplug, kEmuCorrupt, kEmuTrigger, kEmuNoStart, kEmuWakeup };
+enum {
+    kEmuNoFault, kEmuStall, kEmuUnplug, kEmuCorrupt, kEmuTrigger, kEmuNoStart, kEmuWakeup,
+    kEmuStarve
+};
 struct EmuFault {
     int kind;
     int64_t afterNs;   // the timed faults: from the stream's start

@@ -42,6 +42,7 @@ const EmuFault *EmuFaultSetting(void) {
     else if (Parse(text, "trigger", false, &s)) fault.kind = kEmuTrigger;
     else if (Parse(text, "nostart", false, &s)) fault.kind = kEmuNoStart;
     else if (Parse(text, "wakeup", true, &s)) fault.kind = kEmuWakeup;
+    else if (Parse(text, "starve", true, &s)) fault.kind = kEmuStarve;
     else {
         // A test that asks for a fault the camera cannot play must not
         // pass with a healthy camera.

@@ -96,6 +96,25 @@ class CameraFaults(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(cwd)), ["telapeq.ppm"])
         self.escape_ends_it_promptly(app)
 
+    def test_a_camera_too_slow_for_the_recording_stops_at_its_bound(self):
+        # Two frames a second, never a gap long enough to count as a stall:
+        # the recording cannot have its 60 frames within its 20 s.
+        cwd, app = self.start("starve:0")
+        app.window()
+        app.keys("v")
+        out = app.wait_for("no video file written.\n", timeout=60)
+        m = re.search(r"capturando imagens\.\.\.\n(?:The camera cannot tell[^\n]*\n)?"
+                      r"imagens capturadas: tempo = (?P<t>\d+\.\d{6}) segundos \n"
+                      r"Error: the recording ran out of its 20 s with (?P<got>\d+) of the 60 "
+                      r"frames; no video file written\.\n$", out)
+        self.assertTrue(m, out)
+        self.assertEqual(out, BANNER + m.group(0))
+        self.assertGreaterEqual(float(m.group("t")), 20.0)
+        self.assertLess(float(m.group("t")), 22.0)
+        self.assertLess(int(m.group("got")), 60)
+        self.assertEqual(sorted(os.listdir(cwd)), ["telapeq.ppm"])
+        self.escape_ends_it_promptly(app)
+
     def test_an_unplugged_camera_is_said_once_without_spinning_or_flooding(self):
         cwd, app = self.start("unplug:1")
         app.window()
