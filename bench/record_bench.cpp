@@ -78,8 +78,9 @@ static void BM_CaptureBurst(benchmark::State &state)
     int failed = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        BurstTiming timing;
-        failed += CaptureBurst(store.data(), FrameSize(), &timing, NULL);
+        static BurstTiming timing;
+        BurstResult result;
+        failed += !CaptureBurst(store.data(), FrameSize(), &timing, &result) || result.failed;
         double s = Since(start);
         if (first < 0)
             first = s;
@@ -87,7 +88,7 @@ static void BM_CaptureBurst(benchmark::State &state)
             later += s;
     }
     if (failed)
-        state.SkipWithError("frames that do not show only their half");
+        state.SkipWithError("frames missing, or not confirmed to show only their half");
     state.counters["first_of_60_periods"] = first / 2.0;
     state.counters["later_of_60_periods"] = later / (double)(state.iterations() - 1) / 2.0;
 }

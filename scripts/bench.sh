@@ -3,7 +3,8 @@
 # display. Extra arguments go to every benchmark binary. The recording's
 # capture phase runs on the sim camera, on the emulated USB IIDC camera and
 # on Aravis's in-process fake, each at the camera model's defaults and on a
-# slow, jittery rig. The last two run side by side in a network namespace
+# slow, jittery rig; the sim and the emulated camera also with a harsh
+# sensor (noise 4, 3% flicker) and on a link that damages 30% of the frames. The last two run side by side in a network namespace
 # with only loopback up, where Aravis's discovery cannot leave the machine.
 set -eu
 cd "$(dirname "$0")/.."
@@ -12,6 +13,16 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=ON
 cmake --build build --target live_view_bench record_bench ppm_reader_bench iidc-emulator -j "$(nproc)"
 for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "build/bench/$b" "$@"
+done
+for rig in harsh damaged; do
+    settings="LUMICOR_SIM_NOISE=4 LUMICOR_SIM_FLICKER_PERCENT=3"
+    [ "$rig" = damaged ] && settings="LUMICOR_SIM_FRAMES_DAMAGED=300"
+    echo "== capture on the sim camera, $rig"
+    env $settings LUMICOR_CAMERA=sim scripts/with-display.sh build/bench/record_bench \
+        --benchmark_filter=Capture "$@"
+    echo "== capture on the emulated USB IIDC camera, $rig"
+    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
+        scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
 done
 in_netns="unshare -n tests/e2e/in_netns.sh"
 stressed="LUMICOR_SIM_DISPLAY_LATENCY_MS=50 LUMICOR_SIM_EXPOSURE_MS=25 LUMICOR_SIM_JITTER_MS=3"
@@ -25,5 +36,15 @@ for rig in defaults stressed; do
         scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
     echo "== capture on Aravis's fake camera (Fake_1), $rig"
     env $settings LUMICOR_CAMERA=aravis:Fake_1 \
+        scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
+done
+for rig in harsh damaged; do
+    settings="LUMICOR_SIM_NOISE=4 LUMICOR_SIM_FLICKER_PERCENT=3"
+    [ "$rig" = damaged ] && settings="LUMICOR_SIM_FRAMES_DAMAGED=300"
+    echo "== capture on the sim camera, $rig"
+    env $settings LUMICOR_CAMERA=sim scripts/with-display.sh build/bench/record_bench \
+        --benchmark_filter=Capture "$@"
+    echo "== capture on the emulated USB IIDC camera, $rig"
+    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
         scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
 done
