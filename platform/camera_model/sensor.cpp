@@ -58,6 +58,7 @@ void SensorSettingsInit(SensorSettings *s) {
     s->gainMax = 4.0;
     s->agcTargetDn = 100.0;
     s->agcSpeed = 0.3;
+    s->gainAutoForced = -1;
 
     const char *ideal = std::getenv("LUMICOR_SIM_IDEAL");
     if (ideal && !std::strcmp(ideal, "1")) {
@@ -72,6 +73,9 @@ void SensorSettingsInit(SensorSettings *s) {
     ModelSettingNumber("LUMICOR_SIM_ROLLING_MS", &s->rollingMs, 0.0, 1000.0);
     ModelSettingNumber("LUMICOR_SIM_SCANOUT_MS", &s->scanoutMs, 0.0, 1000.0);
     EnvFlicker(s);
+    // For tests that want a still gain whatever the program does.
+    const char *agc = std::getenv("LUMICOR_SIM_GAIN_AUTO");
+    if (agc && (!std::strcmp(agc, "0") || !std::strcmp(agc, "1"))) s->gainAutoForced = agc[0] - '0';
 }
 
 static uint64_t SplitMix(uint64_t x) {
@@ -107,7 +111,7 @@ void SensorInit(Sensor *sn, const SensorSettings *s, int width, int height) {
     sn->width = width;
     sn->height = height;
     sn->gain = s->gainMin;
-    sn->autoGain = 0;
+    sn->autoGain = s->gainAutoForced > 0;
     // K from the noise asked for at mid grey: variance in DN squared is
     // (K r)^2 for the read noise r, K mu for the shot noise of a signal of
     // mu DN, and 1/12 for the quantisation.
@@ -140,7 +144,7 @@ void SensorSetGain(Sensor *sn, double gain) {
 
 void SensorSetAutoGain(Sensor *sn, int on) {
     std::lock_guard<std::mutex> g(sn->lock);
-    sn->autoGain = on != 0;
+    sn->autoGain = sn->s.gainAutoForced >= 0 ? sn->s.gainAutoForced : on != 0;
 }
 
 double SensorGain(Sensor *sn) {

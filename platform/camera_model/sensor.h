@@ -43,6 +43,7 @@ struct SensorSettings {
     double gainMin, gainMax;
     double agcTargetDn;     // automatic gain aims the frame's mean here
     double agcSpeed;        // and moves this fraction of the way (in log gain) a frame
+    int gainAutoForced;     // -1: automatic gain as the camera is told; 0, 1: always off, on
 };
 
 // Defaults (a machine-vision camera at minimum gain in front of an office

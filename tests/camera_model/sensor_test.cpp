@@ -21,7 +21,7 @@ const int64_t kMs = 1000000;
 const char *const kSettings[] = {
     "LUMICOR_SIM_IDEAL",          "LUMICOR_SIM_NOISE",   "LUMICOR_SIM_BLACK_LEVEL",
     "LUMICOR_SIM_CONTRAST",       "LUMICOR_SIM_FLICKER", "LUMICOR_SIM_FLICKER_PERCENT",
-    "LUMICOR_SIM_ROLLING_MS",     "LUMICOR_SIM_SCANOUT_MS"};
+    "LUMICOR_SIM_ROLLING_MS",     "LUMICOR_SIM_SCANOUT_MS", "LUMICOR_SIM_GAIN_AUTO"};
 
 struct Clean : ::testing::Test {
     void SetUp() override {
@@ -153,6 +153,22 @@ TEST_F(Clean, AutoGainConvergesOnItsAimAndHoldsWhenSwitchedOff) {
     SensorSetAutoGain(&sn, 1);
     for (int k = 40; k < 80; k++) Shoot(&sn, k, 200);
     EXPECT_DOUBLE_EQ(1.0, SensorGain(&sn));
+}
+
+TEST_F(Clean, TheEnvironmentCanPinAutomaticGainWhateverTheCameraIsTold) {
+    struct Case {
+        const char *value;
+        int told, want;
+    } cases[] = {{"", 1, 1}, {"", 0, 0}, {"0", 1, 0}, {"1", 0, 1}, {"yes", 0, 0}};
+    for (const Case &c : cases) {
+        setenv("LUMICOR_SIM_GAIN_AUTO", c.value, 1);
+        SensorSettings s;
+        SensorSettingsInit(&s);
+        Sensor sn;
+        SensorInit(&sn, &s, 8, 8);
+        SensorSetAutoGain(&sn, c.told);
+        EXPECT_EQ(c.want, SensorAutoGain(&sn)) << "'" << c.value << "' told " << c.told;
+    }
 }
 
 TEST_F(Clean, RandomFlickerMovesAFlatFramesMeanByAboutTheSetAmount) {
