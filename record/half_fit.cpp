@@ -182,7 +182,9 @@ int HalfBandsMake(const FrameTiles *a, const FrameTiles *b, double noise, double
     bands->noise = noise;
     bands->refNoise = refNoise;
     // How much of the pictures' difference a gain and offset on one of
-    // them explain: nearly all of it for a picture and its negative.
+    // them explain: nearly all of it for a picture and its negative. (A
+    // camera whose gain moved between the two pictures explains some of it
+    // too, which is no reason to give the offset up.)
     double sa = 0, sd = 0, saa = 0, sad = 0, sdd = 0, n = TILE_VALUES;
     for (int i = 0; i < TILE_VALUES; i++) {
         double x = a->v[i], d = (double)b->v[i] - a->v[i];
@@ -194,7 +196,7 @@ int HalfBandsMake(const FrameTiles *a, const FrameTiles *b, double noise, double
     }
     double vx = saa - sa * sa / n, vd = sdd - sd * sd / n, cxd = sad - sa * sd / n;
     double explained = vx > 0 && vd > 0 ? cxd * cxd / (vx * vd) : 1;
-    bands->offset = explained < 0.5;
+    bands->offset = explained < 0.95;
     if (bands->offset && MakeBands(a, b, maxError, bands))
         return 1;
     bands->offset = 0;

@@ -17,8 +17,12 @@ static const long long kSettleBoundUs = 1500000;
 // half, on any rig this program can pace: the first half may have been on
 // screen already (the window still showing it, or a live view of it).
 static const long long kShownUs = 500000;
-// A band's share must be known to this standard error.
+// A band's share must be known to this standard error, so that 1.5% of
+// the other half stands out; where the camera's noise and the halves'
+// contrast do not allow that, one band for the whole frame known to 1%
+// still tells a frame of 3.5% of the other half, and is better than none.
 static const double kShareError = 0.004;
+static const double kCoarseShareError = 0.01;
 // Never trust a noise smaller than 8-bit tile means can show.
 static const double kNoiseFloor = 0.05;
 
@@ -105,7 +109,9 @@ int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *st
         return count;
     double n = noise[0] > noise[1] ? noise[0] : noise[1];
     refs->distinct = HalfBandsMake(&refs->half[0], &refs->half[1], n, n / 1.7320508,
-                                   kShareError, &refs->bands);
+                                   kShareError, &refs->bands) ||
+                     HalfBandsMake(&refs->half[0], &refs->half[1], n, n / 1.7320508,
+                                   kCoarseShareError, &refs->bands);
     return count;
 }
 
