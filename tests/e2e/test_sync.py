@@ -23,12 +23,13 @@ TOLERANCE = 0.03
 STRESSED = {"LUMICOR_SIM_DISPLAY_LATENCY_MS": "50", "LUMICOR_SIM_EXPOSURE_MS": "25",
             "LUMICOR_SIM_JITTER_MS": "3"}
 # A harsh real sensor: noise 4 levels, 3% flicker from frame to frame, a
-# rolling shutter whose last row starts 25 ms after the first.
+# rolling shutter whose last row starts 25 ms after the first, and a gain
+# the camera keeps automatic whatever it is told.
 HARSH = {"LUMICOR_SIM_NOISE": "4", "LUMICOR_SIM_FLICKER_PERCENT": "3",
-         "LUMICOR_SIM_ROLLING_MS": "25"}
+         "LUMICOR_SIM_ROLLING_MS": "25", "LUMICOR_SIM_GAIN_AUTO": "1"}
 MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_EXPOSURE_MS",
                   "LUMICOR_SIM_JITTER_MS", "LUMICOR_SIM_NOISE", "LUMICOR_SIM_FLICKER_PERCENT",
-                  "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST")
+                  "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST", "LUMICOR_SIM_GAIN_AUTO")
 
 # Low-contrast halves: a grey checkerboard common to both, and in half 1
 # one band of rows, a tenth of what the camera sees, 15 levels brighter.
@@ -168,9 +169,10 @@ class SyncedRecording:
         self.check_settings({}, "defaults")
 
     def test_harsh_sensor_low_contrast_halves(self):
-        """Noise 4, 3% flicker, a 25 ms rolling shutter, and halves 15 levels
-        apart on a tenth of the picture: every frame still shows its own
-        half, as the test measures it, and the program checked each."""
+        """Noise 4, 3% flicker, a 25 ms rolling shutter, gain left automatic,
+        and halves 15 levels apart on a tenth of the picture: every frame
+        still shows its own half, as the test measures it, and the program
+        checked each."""
         cwd, app = self.run_program(HARSH, write_low_contrast_pattern)
         app.settle(1.5)
         app.keys("v")
