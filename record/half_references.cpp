@@ -32,11 +32,13 @@ struct Settling {
 };
 
 // Reads frames stamped after `sent` until the last three agree and differ
-// from `before` (when given). When the half `mayBeShown` already, steady
+// from `before` (when given) by more than the noise and than `unrest`, how
+// far the picture before moved by itself. When the half `mayBeShown` already, steady
 // frames from kShownUs on will do without a change. Their mean goes to
 // `out`, their noise (one tile value in one frame) to *noise. 1 when it
 // settled within the bound.
-static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before, int mayBeShown,
+static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before,
+                  double unrest, int mayBeShown,
                   unsigned char *frame, FrameTiles *out, double *noise, long long *stamps,
                   int maxStamps, int *count)
 {
@@ -67,8 +69,11 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before
             lo = kNoiseFloor;
         if (hi > kSteady * lo || d02 > kSteady * hi + kNoiseFloor)
             continue;
+        // A change stands out of the noise, and out of whatever moved on
+        // the screen before (a live view of a live view never stands still).
+        double still = hi > unrest ? hi : unrest;
         if (before &&
-            TileDistance(before, &s.t[2]) < kChanged * (hi > kNoiseFloor ? hi : kNoiseFloor) &&
+            TileDistance(before, &s.t[2]) < kChanged * (still > kNoiseFloor ? still : kNoiseFloor) &&
             !(mayBeShown && stamp - sent >= kShownUs))
             continue;
         for (int i = 0; i < TILE_VALUES; i++)
@@ -92,19 +97,23 @@ int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *st
     // What the camera sees now: the first half shows as a change, unless it
     // was on screen already.
     DropQueuedFrames();
-    FrameTiles before;
+    FrameTiles before, earlier;
     int seen = NextFrame(-1, frame) >= 0;
     if (seen)
+        TileMeans(frame, refs->width, refs->height, &earlier);
+    seen = seen && NextFrame(-1, frame) >= 0;
+    if (seen)
         TileMeans(frame, refs->width, refs->height, &before);
+    double unrest = seen ? TileDistance(&earlier, &before) : 0;
     double noise[2] = {0, 0};
     long long sent = SendHalf();
-    int ok = Settle(refs, sent, seen ? &before : NULL, 1, frame, &refs->half[0], &noise[0], stamps,
-                    maxStamps, &count);
+    int ok = Settle(refs, sent, seen ? &before : NULL, unrest, 1, frame, &refs->half[0],
+                    &noise[0], stamps, maxStamps, &count);
     // A first half that never showed leaves nothing to tell the second from.
     if (!ok)
         return count;
     sent = SendHalf();
-    if (!Settle(refs, sent, &refs->half[0], 0, frame, &refs->half[1], &noise[1], stamps, maxStamps,
+    if (!Settle(refs, sent, &refs->half[0], 0, 0, frame, &refs->half[1], &noise[1], stamps, maxStamps,
                 &count))
         return count;
     double n = noise[0] > noise[1] ? noise[0] : noise[1];
