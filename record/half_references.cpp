@@ -3,19 +3,23 @@
 #include <string.h>
 
 #include "record/camera_frames.h"
+#include "record/rig_timing.h"
 
 // A half has settled when three frames in a row agree with each other as
-// closely as the camera's noise lets any two frames agree, and differ from
-// the picture before it was sent. Agreement is judged on ratios of tile
-// distances, so no grey level is fixed here: the camera's noise is whatever
-// the settled frames show.
+// closely as the camera's noise lets any two frames agree, and show the
+// half. Half 0 counts as shown once its frames are steady and stamped
+// later than any rig shows a half (what the screen showed before, a live
+// view of a live view, can change by itself at any time); half 1 then
+// counts as shown once steady frames differ from half 0's.
+// Agreement is judged on ratios of tile distances, so no grey level is
+// fixed here: the camera's noise is whatever the settled frames show.
 static const double kSteady = 1.6;     // distances this close are the same noise
 static const double kChanged = 5.0;    // a change stands this far above the noise
 static const int kSettleFrames = 3;
 static const long long kSettleBoundUs = 1500000;
 // What a display and camera show this long after a half was sent is that
-// half, on any rig this program can pace: the first half may have been on
-// screen already (the window still showing it, or a live view of it).
+// half, on any rig this program can pace; once the rig is measured, its
+// own lead says it.
 static const long long kShownUs = 500000;
 // A band's share must be known to this standard error, so that 1.5% of
 // the other half stands out; where the camera's noise and the halves'
@@ -28,19 +32,17 @@ static const double kNoiseFloor = 0.05;
 
 struct Settling {
     FrameTiles t[kSettleFrames];   // the last frames, newest last
+    long long stamp[kSettleFrames];
     int n;
 };
 
-// Reads frames stamped after `sent` until the last three agree and differ
-// from `before` (when given) by more than the noise and than `unrest`, how
-// far the picture before moved by itself. When the half `mayBeShown` already, steady
-// frames from kShownUs on will do without a change. Their mean goes to
-// `out`, their noise (one tile value in one frame) to *noise. 1 when it
-// settled within the bound.
-static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before,
-                  double unrest, int mayBeShown,
-                  unsigned char *frame, FrameTiles *out, double *noise, long long *stamps,
-                  int maxStamps, int *count)
+// Reads frames stamped after `sent` until the last three agree, and either
+// differ from `differFrom` or (when it is null) were all stamped at least
+// `shownUs` after the sending. Their mean goes to `out`, their noise (one
+// tile value in one frame) to *noise. 1 when it settled within the bound.
+static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differFrom,
+                  long long shownUs, unsigned char *frame, FrameTiles *out, double *noise,
+                  long long *stamps, int maxStamps, int *count)
 {
     Settling s;
     s.n = 0;
@@ -56,9 +58,11 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before
             continue;
         if (s.n == kSettleFrames) {
             memmove(&s.t[0], &s.t[1], sizeof s.t[0] * (kSettleFrames - 1));
+            memmove(&s.stamp[0], &s.stamp[1], sizeof s.stamp[0] * (kSettleFrames - 1));
             s.n--;
         }
-        TileMeans(frame, refs->width, refs->height, &s.t[s.n++]);
+        TileMeans(frame, refs->width, refs->height, &s.t[s.n]);
+        s.stamp[s.n++] = stamp;
         if (s.n < kSettleFrames)
             continue;
         double d01 = TileDistance(&s.t[0], &s.t[1]);
@@ -69,12 +73,8 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *before
             lo = kNoiseFloor;
         if (hi > kSteady * lo || d02 > kSteady * hi + kNoiseFloor)
             continue;
-        // A change stands out of the noise, and out of whatever moved on
-        // the screen before (a live view of a live view never stands still).
-        double still = hi > unrest ? hi : unrest;
-        if (before &&
-            TileDistance(before, &s.t[2]) < kChanged * (still > kNoiseFloor ? still : kNoiseFloor) &&
-            !(mayBeShown && stamp - sent >= kShownUs))
+        if (differFrom ? TileDistance(differFrom, &s.t[2]) < kChanged * hi
+                       : s.stamp[0] - sent < shownUs)
             continue;
         for (int i = 0; i < TILE_VALUES; i++)
             out->v[i] = (s.t[0].v[i] + s.t[1].v[i] + s.t[2].v[i]) / 3.0f;
@@ -94,27 +94,15 @@ int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *st
     refs->distinct = 0;
     refs->starved = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
-    // What the camera sees now: the first half shows as a change, unless it
-    // was on screen already.
-    DropQueuedFrames();
-    FrameTiles before, earlier;
-    int seen = NextFrame(-1, frame) >= 0;
-    if (seen)
-        TileMeans(frame, refs->width, refs->height, &earlier);
-    seen = seen && NextFrame(-1, frame) >= 0;
-    if (seen)
-        TileMeans(frame, refs->width, refs->height, &before);
-    double unrest = seen ? TileDistance(&earlier, &before) : 0;
     double noise[2] = {0, 0};
+    long long shown = Rig.measured ? Rig.newLeadUs + Rig.jitterUs : kShownUs;
     long long sent = SendHalf();
-    int ok = Settle(refs, sent, seen ? &before : NULL, unrest, 1, frame, &refs->half[0],
-                    &noise[0], stamps, maxStamps, &count);
-    // A first half that never showed leaves nothing to tell the second from.
-    if (!ok)
+    if (!Settle(refs, sent, NULL, shown, frame, &refs->half[0], &noise[0], stamps, maxStamps,
+                &count))
         return count;
     sent = SendHalf();
-    if (!Settle(refs, sent, &refs->half[0], 0, 0, frame, &refs->half[1], &noise[1], stamps, maxStamps,
-                &count))
+    if (!Settle(refs, sent, &refs->half[0], 0, frame, &refs->half[1], &noise[1], stamps,
+                maxStamps, &count))
         return count;
     double n = noise[0] > noise[1] ? noise[0] : noise[1];
     refs->distinct = HalfBandsMake(&refs->half[0], &refs->half[1], n, n / 1.7320508,

@@ -23,9 +23,9 @@ struct HalfReferences {
 #define HALF_BLEND_TOLERANCE 0.015
 
 // Sends half 0 and then half 1, each held until the camera's picture of it
-// has settled, and keeps the settled pictures. `frame` is scratch space for
-// one frame. `stamps` receives every frame's timestamp seen meanwhile (up
-// to maxStamps), for the period. Returns how many it stored.
+// has settled, and keeps the settled pictures. `frame` is scratch
+// space for one frame. `stamps` receives every frame's timestamp seen
+// meanwhile (up to maxStamps), for the period. Returns how many it stored.
 int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *stamps,
                        int maxStamps);
 
