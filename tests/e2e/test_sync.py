@@ -5,10 +5,11 @@ the video must show only its own pattern half: none taken before its half
 was on screen, none blended across a change."""
 
 import os
+import re
 import unittest
 
 import harness
-from harness import BANNER, RECORDING, RECORDING_UNCHECKED, Lumicor
+from harness import BANNER, CAPTURED, EXPORTED, RECORDING, RECORDING_UNCHECKED, Lumicor
 from test_recording import PHASE0, PHASE1, write_quadrant_pattern
 
 # Inner parts of the four quadrants, clear of their edges (where YUV 4:2:2
@@ -29,7 +30,8 @@ HARSH = {"LUMICOR_SIM_NOISE": "4", "LUMICOR_SIM_FLICKER_PERCENT": "3",
          "LUMICOR_SIM_ROLLING_MS": "25", "LUMICOR_SIM_GAIN_AUTO": "1"}
 MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_EXPOSURE_MS",
                   "LUMICOR_SIM_JITTER_MS", "LUMICOR_SIM_NOISE", "LUMICOR_SIM_FLICKER_PERCENT",
-                  "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST", "LUMICOR_SIM_GAIN_AUTO")
+                  "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST", "LUMICOR_SIM_GAIN_AUTO",
+                  "LUMICOR_SIM_FRAMES_LOST", "LUMICOR_SIM_FRAMES_DAMAGED")
 
 # Low-contrast halves: a grey checkerboard common to both, and in half 1
 # one band of rows, a tenth of what the camera sees, 15 levels brighter.
@@ -190,6 +192,26 @@ class SyncedRecording:
         timing = read_timing(os.path.join(cwd, "input-timing.txt"))
         self.assertEqual([t[7] for t in timing], ["pass"] * 60)
         self.assertRegex(app.out[len(BANNER):], "^" + RECORDING.pattern + "$")
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+    def test_a_link_that_loses_and_damages_frames(self):
+        """30% of the frames cut short and 10% lost on the way: each is taken
+        again, the video still shows every frame's own half, and the losses
+        are said and counted."""
+        cwd, app = self.run_program({"LUMICOR_SIM_FRAMES_DAMAGED": "300",
+                                     "LUMICOR_SIM_FRAMES_LOST": "100"})
+        app.settle(1.5)
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=120)
+        m = re.fullmatch(CAPTURED + EXPORTED + r"The camera lost or damaged (\d+) frames; "
+                         r"(\d+) of the 60 were taken again\.\nAVI file created\.\n",
+                         app.out[len(BANNER):])
+        self.assertTrue(m, app.out)
+        self.assertGreater(int(m.group(2)), 0)
+        self.check_recording(cwd, "lossy link")
+        timing = read_timing(os.path.join(cwd, "input-timing.txt"))
+        self.assertGreater(sum(t[5] for t in timing), 0, "no loss in the timing file")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 
