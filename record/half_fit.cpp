@@ -6,6 +6,9 @@
 
 enum { kMaxParams = TILE_ROWS + 2 };
 
+// Refits after leaving out what does not fit, at most.
+static const int kRejectPasses = 8;
+
 // The noise of a frame's value less its fitted value: the frame's own and
 // the two references' that the fit is made of.
 static double FitNoise(const HalfBands *bands)
@@ -218,12 +221,15 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
     Fit fit;
     double noise = FitNoise(bands);
     // Fit, leave out what the fit cannot explain (something small moving
-    // in the picture), fit again.
-    for (int pass = 0; pass < 2; pass++) {
+    // in the picture), fit again. A bright speck in a band of a few tiles
+    // drags that band's share far enough that every honest tile of it
+    // looks off, so only the worst values go at each pass: once the speck
+    // is out, the band's own tiles fit again.
+    static double r[TILE_VALUES], sorted[TILE_VALUES];
+    for (int pass = 0;; pass++) {
         if (!Solve(f, own, other, bands, out, &fit))
             return;
-        static double r[TILE_VALUES], sorted[TILE_VALUES];
-        double x[kMaxParams];
+        double x[kMaxParams], worst = 0;
         for (int i = 0; i < TILE_VALUES; i++) {
             int p = Row(own, other, bands, i, x);
             double y = 0;
@@ -231,19 +237,23 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
                 y += x[c] * fit.beta[c];
             r[i] = f->v[i] - y;
             sorted[i] = fabs(r[i]);
+            if (!out[i] && sorted[i] > worst)
+                worst = sorted[i];
         }
         qsort(sorted, TILE_VALUES, sizeof sorted[0], CompareDoubles);
         double spread = 1.4826 * sorted[TILE_VALUES / 2];
-        if (pass == 1) {
-            // Half the values or more far off: this frame is no mix of the
-            // two pictures.
+        double cut = 6 * (spread > noise ? spread : noise) + 0.5;
+        if (worst <= cut || pass == kRejectPasses) {
+            // Half the values or more far off: this frame is no mix of
+            // the two pictures.
             if (spread > 4 * noise + 0.5)
                 return;
             break;
         }
-        double cut = 6 * (spread > noise ? spread : noise) + 0.5;
+        if (worst / 2 > cut)
+            cut = worst / 2;
         for (int i = 0; i < TILE_VALUES; i++)
-            out[i] = fabs(r[i]) > cut;
+            out[i] |= fabs(r[i]) > cut;
     }
     // f = g A + o + h D: with only this half, h = g.
     double g = fit.beta[0];

@@ -170,6 +170,12 @@ class SyncedRecording:
     def test_default_rig(self):
         self.check_settings({}, "defaults")
 
+    def test_a_washed_out_screen(self):
+        """A screen in a bright room, a third of the contrast: the camera's
+        moving mark along the bottom edge weighs three times as much against
+        the halves, and must not make the frames look mixed."""
+        self.check_settings({"LUMICOR_SIM_CONTRAST": "0.3"}, "contrast 0.3")
+
     def test_harsh_sensor_low_contrast_halves(self):
         """Noise 4, 3% flicker, a 25 ms rolling shutter, gain left automatic,
         and halves 15 levels apart on a tenth of the picture: every frame

@@ -83,6 +83,41 @@ TEST(HalfJudge, SharesStandFastUnderGainAndOffsetAndABandOfTheOtherHalfIsSeen) {
     }
 }
 
+// A washed-out screen (20 / 96) seen with little noise, and a small bright
+// thing moving along the bottom edge: in the frame at column `at`, in the
+// settled pictures (three frames averaged) a third as bright at the three
+// columns before. It must not hide what the bottom band holds.
+TEST(HalfJudge, ASpeckMovingAlongTheBottomLeavesTheBottomBandJudgedRight) {
+    FrameTiles a, b;
+    for (int i = 0; i < TILE_VALUES; i++) {
+        int tile = i / 3, row = tile / TILE_COLS, col = tile % TILE_COLS;
+        bool dark = (row + col) % 2 == 0;
+        a.v[i] = dark ? 20 : 96;
+        b.v[i] = dark ? 96 : 20;
+    }
+    const double noise = 0.08, speck = 37;
+    auto addSpeck = [](FrameTiles *t, int col, double level) {
+        for (int c = 0; c < 3; c++) t->v[((TILE_ROWS - 1) * TILE_COLS + col) * 3 + c] += level;
+    };
+    for (double otherShare : {0.0, 0.06}) {
+        for (int at = 3; at < TILE_COLS; at++) {
+            std::mt19937 rng(at);
+            FrameTiles own = b, other = a;
+            for (int k = 1; k <= 3; k++) addSpeck(&own, at - k, speck / 3);
+            addSpeck(&other, (at + 5) % TILE_COLS, speck / 3);
+            HalfBands bands;
+            ASSERT_TRUE(HalfBandsMake(&other, &own, noise, noise / 1.7, 0.004, &bands));
+            FrameTiles f = Seen(b, a, otherShare, TILE_ROWS - 1, 1, 0, noise, &rng);
+            addSpeck(&f, at, speck);
+            HalfVerdict v;
+            HalfJudge(&f, &own, &other, &bands, 0.015, &v);
+            EXPECT_EQ(otherShare == 0, v.only != 0)
+                << "speck at column " << at << ", " << otherShare << " of the other half: least share "
+                << v.least;
+        }
+    }
+}
+
 TEST(HalfJudge, AFrameOfAnotherSceneShowsNeitherHalf) {
     FrameTiles a, b, f;
     Halves(false, &a, &b);
