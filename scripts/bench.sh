@@ -4,8 +4,9 @@
 # capture phase runs on the sim camera, on the emulated USB IIDC camera and
 # on Aravis's in-process fake, each at the camera model's defaults and on a
 # slow, jittery rig; the sim and the emulated camera also with a harsh
-# sensor (noise 4, 3% flicker) and on a link that damages 30% of the frames. The last two run side by side in a network namespace
-# with only loopback up, where Aravis's discovery cannot leave the machine.
+# sensor (noise 4, 3% flicker) and on a link that damages 30% of the
+# frames. The emulated camera and Aravis run in a network namespace with
+# only loopback up, where Aravis's discovery cannot leave the machine.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -14,6 +15,7 @@ cmake --build build --target live_view_bench record_bench ppm_reader_bench iidc-
 for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "build/bench/$b" "$@"
 done
+in_netns="unshare -n tests/e2e/in_netns.sh"
 for rig in harsh damaged; do
     settings="LUMICOR_SIM_NOISE=4 LUMICOR_SIM_FLICKER_PERCENT=3"
     [ "$rig" = damaged ] && settings="LUMICOR_SIM_FRAMES_DAMAGED=300"
@@ -24,7 +26,6 @@ for rig in harsh damaged; do
     env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
         scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
 done
-in_netns="unshare -n tests/e2e/in_netns.sh"
 stressed="LUMICOR_SIM_DISPLAY_LATENCY_MS=50 LUMICOR_SIM_EXPOSURE_MS=25 LUMICOR_SIM_JITTER_MS=3"
 for rig in defaults stressed; do
     settings=""
