@@ -27,6 +27,7 @@
 // Halves the camera cannot tell apart are given this long to show.
 static const long long kBlindDelayUs = 200000;
 static const long long kHalfBoundUs = 2000000;   // retaking one half's frame
+static const int kPacedPasses = 8;
 static const int kStampsKept = 256;
 static const int kSeenKept = 4096;
 
@@ -36,9 +37,18 @@ struct Burst {
     BurstTiming *timing;
     const HalfReferences *refs;
     long long target[BURST_FRAMES];  // the stamp each half's frame should bear
-    int have[BURST_FRAMES];
-    int sent;                        // halves sent so far
+    int have[BURST_FRAMES];          // the slot holds a frame taken for it
+    int ok[BURST_FRAMES];            // ... that showed only its half
+    int open[BURST_FRAMES];          // aimed at in this pass, not yet come
+    int came[BURST_FRAMES];          // aimed at in this pass, and come
+    unsigned char *scratch;          // one frame
+    int pass[BURST_FRAMES];          // the slots of the paced pass under way
+    int passSlots;                   // how many
+    int aimed;                       // of those, how many have their target
+    int missing;                     // aimed at and not yet come
+    int untilAll;                    // the last wait ends once none is missing
     long long grid;                  // a stamp the camera really delivered
+    long long lastSent;              // when the half on screen went out, or -1
 };
 
 static unsigned char *Slot(Burst *b, int k) { return b->store + (size_t)k * b->frameSize; }
@@ -59,25 +69,33 @@ static int Judge(Burst *b, int k)
     return v.only;
 }
 
-// Keeps a frame that falls on the grid place of a half already sent.
-static void KeepTargeted(long long stamp, void *context)
+// Keeps a frame that falls on the grid place of a slot already aimed at.
+static int KeepTargeted(long long stamp, void *context)
 {
     Burst *b = (Burst *)context;
-    for (int k = 0; k < b->sent; k++) {
-        if (!b->have[k] && llabs(stamp - b->target[k]) < Rig.periodUs / 2) {
+    for (int j = 0; j < b->aimed; j++) {
+        int k = b->pass[j];
+        if (b->open[k] && llabs(stamp - b->target[k]) < Rig.periodUs / 2) {
             Camera.getRGB(Slot(b, k));
-            b->have[k] = 1;
+            b->open[k] = 0;
+            b->came[k] = b->have[k] = 1;
             b->timing->frames[k].stampUs = stamp;
             b->grid = stamp;
-            return;
+            b->missing--;
+            break;
         }
     }
+    return b->untilAll && b->missing == 0;
 }
 
-// Every half paced to the camera's clock: half k goes out at least the
-// new-half lead before its frame, and not before the previous frame is
-// past the old-half lead. m frame periods apart, as many as that needs.
-static void PacedBurst(Burst *b)
+// The slots in b->pass paced to the camera's clock, in order. A slot whose
+// half is already on screen takes the next frame that shows it wholly;
+// otherwise its half goes out at least the new-half lead before its frame,
+// and not before the previous frame is past the old-half lead: m frame
+// periods apart, as many as that needs. Frames go into the slots whose
+// grid place they fall on; a slot whose frame the camera lost or damaged
+// stays empty.
+static void PacedPass(Burst *b)
 {
     long long period = Rig.periodUs;
     long long span = Rig.newLeadUs - Rig.oldLeadUs;
@@ -88,48 +106,77 @@ static void PacedBurst(Burst *b)
     if (anchor < 0)
         return;
     b->grid = anchor;
-    for (int k = 0; k < BURST_FRAMES && !CameraGone() && !FramesOutOfTime(); k++) {
-        // Later halves follow the camera's real clock: each target is put
-        // on the grid through the last frame that arrived.
-        long long wanted = k > 0 ? b->target[k - 1] + m * period : anchor;
-        b->target[k] = b->grid + llround((double)(wanted - b->grid) / (double)period) * period;
-        while (k == 0 && b->target[0] - Rig.newLeadUs < CameraNow() + 5000)
-            b->target[0] += period;
-        for (;;) {
-            long long latest = b->target[k] - Rig.newLeadUs;
-            long long earliest = k > 0 ? b->target[k - 1] - Rig.oldLeadUs : CameraNow();
-            long long at = earliest < latest ? (earliest + latest) / 2 : latest;
-            WaitUntil(at, KeepTargeted, b);
-            if (CameraNow() <= latest || FramesOutOfTime())
-                break;
-            // Woken too late for this frame: aim at the next one.
-            b->target[k] += period;
+    b->aimed = b->missing = b->untilAll = 0;
+    long long shownSince = b->lastSent;   // when the half on screen went out
+    for (int j = 0; j < b->passSlots && !CameraGone() && !FramesOutOfTime(); j++) {
+        int k = b->pass[j];
+        long long previous = j > 0 ? b->target[b->pass[j - 1]] : -1;
+        BurstFrame *f = &b->timing->frames[k];
+        if (PatternPhase != k % 2 && shownSince >= 0) {
+            // Its half is up already: the first frame after the previous
+            // one that the half filled.
+            long long t = previous >= 0 ? previous + period : shownSince + Rig.newLeadUs;
+            t = b->grid + llround((double)(t - b->grid) / (double)period) * period;
+            while (t < shownSince + Rig.newLeadUs || t < CameraNow() + 1000)
+                t += period;
+            b->target[k] = t;
+            f->sentUs = shownSince;
+        } else {
+            // Later halves follow the camera's real clock: each target is
+            // put on the grid through the last frame that arrived.
+            if (PatternPhase != k % 2)
+                SendHalf();   // its half is up since a time not known
+            long long wanted = previous >= 0 ? previous + m * period : anchor;
+            b->target[k] = b->grid + llround((double)(wanted - b->grid) / (double)period) * period;
+            while (previous < 0 && b->target[k] - Rig.newLeadUs < CameraNow() + 5000)
+                b->target[k] += period;
+            for (;;) {
+                long long latest = b->target[k] - Rig.newLeadUs;
+                long long earliest = previous >= 0 ? previous - Rig.oldLeadUs : CameraNow();
+                long long at = earliest < latest ? (earliest + latest) / 2 : latest;
+                WaitUntil(at, KeepTargeted, b);
+                if (CameraNow() <= latest || FramesOutOfTime())
+                    break;
+                // Woken too late for this frame: aim at the next one.
+                b->target[k] += period;
+            }
+            f->sentUs = shownSince = b->lastSent = SendHalf();
         }
-        b->timing->frames[k].sentUs = SendHalf();
-        b->sent = k + 1;
+        b->open[k] = 1;
+        b->came[k] = 0;
+        b->aimed = j + 1;
+        b->missing++;
     }
-    WaitUntil(b->target[b->sent > 0 ? b->sent - 1 : 0] + 3 * period, KeepTargeted, b);
+    if (b->aimed > 0) {
+        b->untilAll = 1;
+        if (b->missing > 0)
+            WaitUntil(b->target[b->pass[b->aimed - 1]] + 3 * period, KeepTargeted, b);
+    }
+    for (int j = 0; j < b->aimed; j++)
+        b->open[b->pass[j]] = 0;
+    b->aimed = b->untilAll = 0;
 }
 
 // One half held on screen until the camera shows it wholly: for frames the
-// paced burst did not get right, and for rigs whose timing is not known.
+// paced passes did not get right, and for rigs whose timing is not known.
 // 1 when it did; 0 when the frames that came never showed it alone (the
 // last one stays in the slot); -1 when the camera gave none.
 static int SettledHalf(Burst *b, int k)
 {
     if (PatternPhase != k % 2)
         SendHalf();
-    long long sent = SendHalf();
+    long long sent = b->lastSent = SendHalf();
     b->timing->frames[k].sentUs = sent;
     long long earliest = b->refs->distinct ? (Rig.measured ? sent + Rig.newLeadUs : sent + 1)
                                            : sent + kBlindDelayUs;
     int got = 0;
     while (CameraNow() - sent < kHalfBoundUs) {
-        long long stamp = NextFrame(-1, Slot(b, k));
+        long long stamp = NextFrame(-1, b->scratch);
         if (stamp < 0)
             break;
         if (stamp < earliest)
             continue;
+        memcpy(Slot(b, k), b->scratch, b->frameSize);
         got = 1;
         b->have[k] = 1;
         b->timing->frames[k].stampUs = stamp;
@@ -222,16 +269,23 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     FramesDeadline(timing->startUs + BURST_BOUND_SECONDS * 1000000LL);
     FramesLogStamps(seen, kSeenKept);
 
-    int nStamps = TakeHalfReferences(&refs, frame, stamps, kStampsKept);
+    long long period = 0, jitter = 0;
+    int timed = 0;
+    for (int sure = 0; sure < 2; sure++) {
+        int nStamps = TakeHalfReferences(&refs, sure, frame, stamps, kStampsKept);
+        timed = MeasurePeriod(stamps, nStamps, &period, &jitter);
+        if (!refs.distinct || Rig.measured || !timed || MeasureRig(&refs, period, jitter) ||
+            !refs.provisional)
+            break;
+        // Half 0's picture was taken on its change alone, and the probes
+        // never saw the halves come back to the pictures: take them again,
+        // the first one late enough to be sure.
+    }
     if (!refs.distinct && !refs.starved && !CameraGone() && !FramesOutOfTime()) {
         result->unchecked = 1;
         printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
                "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
     }
-    long long period = 0, jitter = 0;
-    int timed = MeasurePeriod(stamps, nStamps, &period, &jitter);
-    if (refs.distinct && !Rig.measured && timed)
-        MeasureRig(&refs, period, jitter);
     if (!timed)
         period = Rig.periodUs;
 
@@ -241,25 +295,58 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     b.frameSize = frameSize;
     b.timing = timing;
     b.refs = &refs;
-    if (refs.distinct && Rig.measured)
-        PacedBurst(&b);
-    int retaken = 0, wrong = 0, stopped = 0;
+    b.scratch = frame;
+    b.lastSent = LastHalfSent();
+    int linkLost[BURST_FRAMES] = {0};   // slots whose frame the camera lost or damaged
+    int wrong = 0, stopped = 0;
+    if (refs.distinct && Rig.measured) {
+        // Paced passes: the first over every slot, each later one over the
+        // slots whose frame the camera lost or damaged, or showed the wrong
+        // half, for as long as a pass brings good frames.
+        for (int p = 0; p < kPacedPasses && !CameraGone() && !FramesOutOfTime(); p++) {
+            b.passSlots = 0;
+            for (int k = 0; k < BURST_FRAMES; k++)
+                if (!b.ok[k]) {
+                    b.pass[b.passSlots++] = k;
+                    b.came[k] = 0;
+                    b.target[k] = -1;   // until the pass aims at it
+                }
+            if (b.passSlots == 0)
+                break;
+            PacedPass(&b);
+            int good = 0;
+            for (int j = 0; j < b.passSlots; j++) {
+                int k = b.pass[j];
+                if (b.came[k] && Judge(&b, k)) {
+                    b.ok[k] = 1;
+                    good++;
+                } else if (b.came[k]) {
+                    wrong += p == 0;
+                } else if (b.target[k] >= 0 && period > 0 &&
+                           !Delivered(seen, FramesLogged(), b.target[k], period)) {
+                    linkLost[k] = 1;
+                }
+            }
+            if (good == 0)
+                break;
+        }
+    }
     for (int k = 0; k < BURST_FRAMES; k++) {
-        if (b.have[k] && Judge(&b, k))
+        if (b.ok[k])
             continue;
-        if (b.have[k])
-            wrong++;
-        else if (k < b.sent && period > 0 &&
-                 !Delivered(seen, FramesLogged(), b.target[k], period))
-            retaken++;
         if (stopped || CameraGone() || FramesOutOfTime()) {
             stopped = 1;
             continue;
         }
         // A camera that gives no frame at all leaves nothing to wait for.
-        if (SettledHalf(&b, k) < 0)
+        int r = SettledHalf(&b, k);
+        b.ok[k] = r > 0;
+        if (r < 0)
             stopped = 1;
     }
+    int retaken = 0;
+    for (int k = 0; k < BURST_FRAMES; k++)
+        retaken += linkLost[k];
     for (int k = 0; k < BURST_FRAMES; k++) {
         result->got += b.have[k];
         result->failed += b.have[k] && timing->frames[k].check == FRAME_FAILED;

@@ -82,12 +82,17 @@ long long DropQueuedFrames(void)
     return newest;
 }
 
+static long long LastSent = -1;
+
 long long SendHalf(void)
 {
     long long sent = CameraNow();
     DrawPattern();
+    LastSent = sent;
     return sent;
 }
+
+long long LastHalfSent(void) { return LastSent; }
 
 void WaitUntil(long long until, FrameSink take, void *context)
 {
@@ -105,8 +110,8 @@ void WaitUntil(long long until, FrameSink take, void *context)
         ServeWindowEvents();
         int r = Grab(ms);
         if (r == 0) {
-            if (take)
-                take(Camera.FrameTimestamp(), context);
+            if (take && take(Camera.FrameTimestamp(), context))
+                return;
         } else if (r == CAM_GONE) {
             return;
         } else if (ms == 0) {

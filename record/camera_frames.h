@@ -18,9 +18,13 @@ long long DropQueuedFrames(void);
 // Sends the next pattern half; returns when it was sent (camera clock).
 long long SendHalf(void);
 
+// When the half on screen was sent, or -1 before any.
+long long LastHalfSent(void);
+
 // Waits until the camera clock reads `until`, handing every frame that
-// arrives meanwhile to `take` (which may be null).
-typedef void (*FrameSink)(long long stampUs, void *context);
+// arrives meanwhile to `take` (which may be null); a sink that returns
+// nonzero ends the wait there.
+typedef int (*FrameSink)(long long stampUs, void *context);
 void WaitUntil(long long until, FrameSink take, void *context);
 
 long long CameraNow(void);

@@ -9,10 +9,11 @@
 // its negative), a blend of the two is a loss of contrast, which a gain
 // and an offset together can mimic exactly; there the offset is left out
 // and the gain alone (about the sensor's zero) absorbs what the camera
-// does, which a black level of a few grey levels barely disturbs. Bands run across the picture, the way a rolling shutter or a
-// display's scan-out spreads a change down a frame, and each is made tall
-// enough for its share to be known to a fraction of a percent in the
-// camera's own noise.
+// does, which a black level of a few grey levels barely disturbs. Bands
+// run across the picture, the way a rolling shutter or a display's
+// scan-out spreads a change down a frame, and each is made tall enough for
+// its share to be known to a fraction of a percent in the camera's own
+// noise.
 #ifndef LUMICOR_HALF_FIT_H
 #define LUMICOR_HALF_FIT_H
 

@@ -2,15 +2,21 @@
 
 #include <string.h>
 
+#include "pattern/pattern.h"
 #include "record/camera_frames.h"
 #include "record/rig_timing.h"
 
 // A half has settled when three frames in a row agree with each other as
 // closely as the camera's noise lets any two frames agree, and show the
-// half. Half 0 counts as shown once its frames are steady and stamped
-// later than any rig shows a half (what the screen showed before, a live
-// view of a live view, can change by itself at any time); half 1 then
-// counts as shown once steady frames differ from half 0's.
+// half. The second half counts as shown once steady frames differ from the
+// first's. The first counts as shown once its frames are steady and
+// stamped later than any rig shows a half (the rig's own lead once
+// measured). Before the rig is known that costs half a second, so the
+// first half is taken as soon as steady frames differ from what the camera
+// saw before it was sent; but what the screen showed before, a live view
+// of a live view, can change by itself at any time, so that picture is
+// only provisional, until the rig's probes have seen the halves come back
+// to their pictures.
 // Agreement is judged on ratios of tile distances, so no grey level is
 // fixed here: the camera's noise is whatever the settled frames show.
 static const double kSteady = 1.6;     // distances this close are the same noise
@@ -37,15 +43,18 @@ struct Settling {
 };
 
 // Reads frames stamped after `sent` until the last three agree, and either
-// differ from `differFrom` or (when it is null) were all stamped at least
-// `shownUs` after the sending. Their mean goes to `out`, their noise (one
-// tile value in one frame) to *noise. 1 when it settled within the bound.
+// differ from `differFrom` (when given) or were all stamped at least
+// `shownUs` after the sending (when > 0). Their mean goes to `out`, their
+// noise (one tile value in one frame) to *noise, and to *late whether they
+// were that late. 1 when it settled within the bound.
 static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differFrom,
                   long long shownUs, unsigned char *frame, FrameTiles *out, double *noise,
-                  long long *stamps, int maxStamps, int *count)
+                  int *late, HalfArrival *arrival, long long *stamps, int maxStamps,
+                  int *count)
 {
     Settling s;
     s.n = 0;
+    arrival->n = 0;
     while (CameraNow() - sent < kSettleBoundUs) {
         long long stamp = NextFrame(-1, frame);
         if (stamp < 0) {
@@ -62,6 +71,10 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differ
             s.n--;
         }
         TileMeans(frame, refs->width, refs->height, &s.t[s.n]);
+        if (arrival->n < HALF_ARRIVAL_FRAMES) {
+            arrival->afterUs[arrival->n] = stamp - sent;
+            arrival->t[arrival->n++] = s.t[s.n];
+        }
         s.stamp[s.n++] = stamp;
         if (s.n < kSettleFrames)
             continue;
@@ -73,8 +86,8 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differ
             lo = kNoiseFloor;
         if (hi > kSteady * lo || d02 > kSteady * hi + kNoiseFloor)
             continue;
-        if (differFrom ? TileDistance(differFrom, &s.t[2]) < kChanged * hi
-                       : s.stamp[0] - sent < shownUs)
+        *late = shownUs > 0 && s.stamp[0] - sent >= shownUs;
+        if (!*late && !(differFrom && TileDistance(differFrom, &s.t[0]) >= kChanged * hi))
             continue;
         for (int i = 0; i < TILE_VALUES; i++)
             out->v[i] = (s.t[0].v[i] + s.t[1].v[i] + s.t[2].v[i]) / 3.0f;
@@ -87,22 +100,38 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differ
     return 0;
 }
 
-int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *stamps,
+int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
                        int maxStamps)
 {
-    int count = 0;
+    int count = 0, late = 0;
     refs->distinct = 0;
     refs->starved = 0;
+    refs->provisional = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
     double noise[2] = {0, 0};
     long long shown = Rig.measured ? Rig.newLeadUs + Rig.jitterUs : kShownUs;
+    // Once the rig is known, half 1 comes first: the recording starts with
+    // half 0, which is then on screen already.
+    int first = Rig.measured ? 1 : 0;
+    // What the camera sees before the first half goes out, to tell its
+    // arrival by: a fresh frame, not one that waited in the queue.
+    FrameTiles before;
+    int quick = !Rig.measured && !sure;
+    if (quick) {
+        DropQueuedFrames();
+        quick = NextFrame(-1, frame) >= 0;
+    }
+    if (quick)
+        TileMeans(frame, refs->width, refs->height, &before);
+    PatternPhase = first;
     long long sent = SendHalf();
-    if (!Settle(refs, sent, NULL, shown, frame, &refs->half[0], &noise[0], stamps, maxStamps,
-                &count))
+    if (!Settle(refs, sent, quick ? &before : NULL, shown, frame, &refs->half[first],
+                &noise[0], &late, &refs->arrival[first], stamps, maxStamps, &count))
         return count;
+    refs->provisional = !late;
     sent = SendHalf();
-    if (!Settle(refs, sent, &refs->half[0], 0, frame, &refs->half[1], &noise[1], stamps,
-                maxStamps, &count))
+    if (!Settle(refs, sent, &refs->half[first], 0, frame, &refs->half[1 - first], &noise[1],
+                &late, &refs->arrival[1 - first], stamps, maxStamps, &count))
         return count;
     double n = noise[0] > noise[1] ? noise[0] : noise[1];
     refs->distinct = HalfBandsMake(&refs->half[0], &refs->half[1], n, n / 1.7320508,

@@ -9,6 +9,15 @@
 #include "record/frame_tiles.h"
 #include "record/half_fit.h"
 
+// The first frames the settling of a half saw: how long after the half was
+// sent each was stamped, and its tiles. The rig's timing starts from them.
+enum { HALF_ARRIVAL_FRAMES = 8 };
+struct HalfArrival {
+    int n;
+    long long afterUs[HALF_ARRIVAL_FRAMES];
+    FrameTiles t[HALF_ARRIVAL_FRAMES];
+};
+
 struct HalfReferences {
     FrameTiles half[2];   // the settled pictures of half 0 and half 1
     HalfBands bands;      // where and how finely they can be told apart
@@ -16,17 +25,22 @@ struct HalfReferences {
     size_t frameSize;
     int distinct;         // 1 when the camera tells the halves apart
     int starved;          // 1 when the camera stopped giving frames meanwhile
+    int provisional;      // half 0 may be what the screen showed before it
+    HalfArrival arrival[2];
 };
 
 // A frame shows only half h when no band of it holds more than 1.5% of the
 // other half (more where the camera's noise does not allow that much).
 #define HALF_BLEND_TOLERANCE 0.015
 
-// Sends half 0 and then half 1, each held until the camera's picture of it
-// has settled, and keeps the settled pictures. `frame` is scratch
-// space for one frame. `stamps` receives every frame's timestamp seen
-// meanwhile (up to maxStamps), for the period. Returns how many it stored.
-int TakeHalfReferences(HalfReferences *refs, unsigned char *frame, long long *stamps,
+// Sends half 0 and then half 1 (half 1 first once the rig is measured),
+// each held until the camera's picture of it has settled, and keeps the
+// settled pictures. Before the rig is measured, half 0 is taken on its
+// change alone and marked provisional unless `sure` asks for the long wait
+// that needs no proof. `frame` is scratch space for one frame. `stamps`
+// receives every frame's timestamp seen meanwhile (up to maxStamps), for
+// the period. Returns how many it stored.
+int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
                        int maxStamps);
 
 // How frame f (R G B) stands to half h.

@@ -4,12 +4,16 @@
 
 #include "record/half_references.h"
 
-// The period as the median gap between stamps, and the largest stray from
-// it among gaps of about one period. 0 with too few stamps.
+// The period as the shortest gap between stamps that the others are whole
+// multiples of (frames lost on the way only lengthen gaps), fitted through
+// every stamp, and how far stamps stray from its grid. 0 with too few
+// stamps.
 int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter);
 
 // Fills Rig by probing, for a camera of this period and jitter (from
-// MeasurePeriod); sends an even number of halves. 1 when measured.
+// MeasurePeriod), starting from what the references' own frames showed,
+// and stopping once more probes could not pace the halves any closer.
+// Either half may be on screen afterwards. 1 when measured.
 int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs);
 
 #endif

@@ -16,7 +16,11 @@
 
 RigTiming Rig;
 
-static const int kProbes = 10;            // even: the halves' order is kept
+static const int kProbes = 10;
+// Probing stops once the leads leave a window this wide to send each half
+// in (a wake-up may then come 2.5 ms late), or both are known this closely.
+static const long long kWindowUs = 5000;
+static const long long kNarrowUs = 2000;
 static const long long kProbeBoundUs = 1500000;
 static const long long kNever = 1LL << 60;
 
@@ -42,25 +46,60 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
         return 0;
     }
     qsort(gaps, (size_t)g, sizeof *gaps, CompareStamps);
-    // Most gaps are one period; lost frames make a few two or more. The
-    // stray is taken at the 90th percentile of the one-period gaps: one
-    // late wake-up of a driver must not widen every margin for good.
+    // A gap is a whole number of periods: one where the camera lost
+    // nothing, more after each frame it lost or damaged, and on a lossy
+    // link those can be most of the gaps. Lost frames only ever lengthen
+    // gaps, so the period is the shortest gap that two gaps in three are a
+    // whole multiple of, where another gap is one or three of it too: a
+    // stray short gap has no such company. The jitter is taken at the 90th
+    // percentile of the distances of gaps up to three periods from their
+    // multiple of the period: one late wake-up of a driver must not widen
+    // every margin for good.
     long long median = gaps[g / 2];
-    int m = 0;
-    for (int i = 0; i < g; i++)
-        if (gaps[i] < median * 3 / 2)
-            gaps[m++] = llabs(gaps[i] - median);
-    qsort(gaps, (size_t)m, sizeof *gaps, CompareStamps);
-    long long worst = m > 0 ? gaps[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
-    free(gaps);
-    if (median <= 0)
+    for (int i = 0; i + 1 < g; i++) {
+        long long c = gaps[i];
+        if (c <= 0)
+            continue;
+        int whole = 0, odd = 0;
+        for (int j = 0; j < g; j++) {
+            long long k = llround((double)gaps[j] / (double)c);
+            if (llabs(gaps[j] - k * c) > c / 5)
+                continue;
+            whole++;
+            odd += j != i && (k == 1 || k == 3);
+        }
+        if (whole * 3 >= g * 2 && odd > 0) {
+            // The median of the one-period gaps, taken again about itself:
+            // the shortest gap is the stamps' jitter short of a period.
+            median = c;
+            for (int pass = 0; pass < 2; pass++) {
+                int from = 0, to = 0;
+                while (from < g && gaps[from] < median * 3 / 4)
+                    from++;
+                to = from;
+                while (to < g && gaps[to] <= median * 5 / 4)
+                    to++;
+                if (to > from)
+                    median = gaps[(from + to) / 2];
+            }
+            break;
+        }
+    }
+    if (median <= 0) {
+        free(gaps);
         return 0;
+    }
     // The median is only as good as one gap; a straight line through every
     // stamp, each at its whole number of periods from the first, is as good
     // as the whole span, so targets many frames ahead stay on the grid.
+    // Each gap is counted in periods on its own: a median a few percent off
+    // would miscount the span from the first stamp.
     double sn = 0, st = 0, snn = 0, snt = 0;
+    long long places = 0;
     for (int i = 0; i < n; i++) {
-        double k = (double)llround((double)(stamps[i] - stamps[0]) / (double)median);
+        if (i > 0 && stamps[i] > stamps[i - 1])
+            places += llround((double)(stamps[i] - stamps[i - 1]) / (double)median);
+        double k = (double)places;
         double t = (double)(stamps[i] - stamps[0]);
         sn += k;
         st += t;
@@ -70,6 +109,13 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
     double den = n * snn - sn * sn;
     double slope = den > 0 ? (n * snt - sn * st) / den : (double)median;
     *period = slope > median / 2 && slope < median * 3 / 2 ? llround(slope) : median;
+    int m = 0;
+    for (int i = 0; i < g; i++)
+        if (gaps[i] > *period / 2 && gaps[i] < *period * 7 / 2)
+            gaps[m++] = llabs(gaps[i] - llround((double)gaps[i] / (double)*period) * *period);
+    qsort(gaps, (size_t)m, sizeof *gaps, CompareStamps);
+    long long worst = m > 0 ? gaps[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
+    free(gaps);
     *jitter = worst;
     return 1;
 }
@@ -90,15 +136,42 @@ static long long Mid(long long lo, long long hi, long long period)
     return (lo + hi) / 2;
 }
 
+// What one frame stamped `l` after a half was sent says: until the first
+// frame that shows the half wholly, each narrows the brackets; that one
+// ends what the sending has to say (1). Where the screen showed something
+// else than the other half before, a frame tells nothing of the old lead.
+static int Observe(Brackets *b, long long l, const HalfVerdict *v, int fromOtherHalf)
+{
+    if (v->only) {
+        if (l < b->newHi)
+            b->newHi = l;
+        if (l < b->oldHi && fromOtherHalf)
+            b->oldHi = l;
+        return 1;
+    }
+    if (l > b->newLo)
+        b->newLo = l;
+    if (!fromOtherHalf)
+        return 0;
+    if (v->none) {
+        if (l > b->oldLo)
+            b->oldLo = l;
+    } else if (l < b->oldHi) {
+        b->oldHi = l;
+    }
+    return 0;
+}
+
 // One probe: the next half goes out `lead` before a frame the camera will
-// deliver; every frame up to the second that shows the new half wholly
-// narrows the brackets. It always sends exactly one half. 0 when the camera
-// never showed the new half.
+// deliver (on the grid through *last, the newest stamp seen, when known);
+// every frame up to the first that shows the new half wholly narrows the
+// brackets, and the frames after it have nothing more to say. It always
+// sends exactly one half. 0 when the camera never showed the new half.
 static int Probe(const HalfReferences *refs, unsigned char *frame, long long lead,
-                 long long period, Brackets *b)
+                 long long period, long long *last, Brackets *b)
 {
     int newHalf = PatternPhase;
-    long long anchor = NextFrame(-1, NULL);
+    long long anchor = *last >= 0 ? *last : NextFrame(-1, NULL);
     if (anchor < 0) {
         SendHalf();
         return 0;
@@ -108,35 +181,51 @@ static int Probe(const HalfReferences *refs, unsigned char *frame, long long lea
         target += period;
     WaitUntil(target - lead, NULL, NULL);
     long long sent = SendHalf();
-    int fullyNew = 0;
-    while (fullyNew < 2 && CameraNow() - sent < kProbeBoundUs) {
+    while (CameraNow() - sent < kProbeBoundUs) {
         long long stamp = NextFrame(-1, frame);
         if (stamp < 0)
             return 0;
+        *last = stamp;
         long long l = stamp - sent;
         HalfVerdict v;
         HalfCheck(refs, frame, newHalf, &v);
-        if (v.only) {
-            fullyNew++;
-            if (l < b->newHi)
-                b->newHi = l;
-        } else if (l > b->newLo && fullyNew == 0) {
-            // Once the half showed whole it stays on screen: a later frame
-            // that seems not to show it was misread, and must not push the
-            // lead out for good.
-            b->newLo = l;
-        }
-        if (v.none) {
-            // The same holds here: after the half showed whole, a frame that
-            // seems to hold none of it was misread, and would let the next
-            // half go out too early for good.
-            if (l > b->oldLo && fullyNew == 0)
-                b->oldLo = l;
-        } else if (l < b->oldHi) {
-            b->oldHi = l;
-        }
+        if (Observe(b, l, &v, 1))
+            return 1;
     }
-    return fullyNew == 2;
+    return 0;
+}
+
+// The leads the brackets allow, cautious ends first (where stray stamps
+// made a bracket cross, its cautious end), and how many frame periods apart
+// they put the halves.
+static void Leads(const Brackets *b, long long margin, long long *newLead, long long *oldLead)
+{
+    *newLead = (b->newHi > b->newLo ? b->newHi : b->newLo) + margin;
+    *oldLead = (b->oldLo < b->oldHi ? b->oldLo : b->oldHi) - margin;
+}
+
+static long long Periods(long long span, long long period)
+{
+    return span <= period ? 1 : (span + period - 1) / period;
+}
+
+// Whether probing further could pace the halves any closer: it cannot once
+// the best the thresholds could still turn out to be needs as many periods
+// as the cautious leads do, and the cautious leads leave a window to send
+// in that a late wake-up does not miss (or the brackets are as narrow as
+// the camera's stamps can make them).
+static int Enough(const Brackets *b, long long margin, long long period)
+{
+    if (b->newHi >= kNever || b->oldLo <= -kNever || b->newLo <= -kNever ||
+        b->oldHi >= kNever)
+        return 0;
+    long long newLead, oldLead;
+    Leads(b, margin, &newLead, &oldLead);
+    long long m = Periods(newLead - oldLead, period);
+    if (m != Periods(b->newLo - b->oldHi + 2 * margin, period))
+        return 0;
+    return m * period - (newLead - oldLead) >= kWindowUs ||
+           (b->newHi - b->newLo <= kNarrowUs && b->oldHi - b->oldLo <= kNarrowUs);
 }
 
 int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs)
@@ -150,25 +239,32 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
     if (!frame)
         return 0;
     Brackets b = {-kNever, kNever, -kNever, kNever};
+    // The references' own sendings were probes at leads nobody chose:
+    // half 1's went out over half 0, half 0's over whatever was on screen.
+    for (int h = 0; h < 2; h++) {
+        const HalfArrival *a = &refs->arrival[h];
+        for (int i = 0; i < a->n; i++) {
+            HalfVerdict v;
+            HalfJudge(&a->t[i], &refs->half[h], &refs->half[1 - h], &refs->bands,
+                      HALF_BLEND_TOLERANCE, &v);
+            if (Observe(&b, a->afterUs[i], &v, h == 1))
+                break;
+        }
+    }
+    long long margin = 1000 + Rig.jitterUs, last = -1;
     int ok = 1;
-    for (int i = 0; i < kProbes; i++) {
-        // Odd probes aim at the new-half threshold, even ones at the old.
-        long long lead = i % 2 ? Mid(b.newLo, b.newHi, Rig.periodUs)
-                               : Mid(b.oldLo, b.oldHi, Rig.periodUs);
-        // Once one probe finds nothing, the rest only send their halves, so
-        // the count stays even.
-        if (!ok)
-            SendHalf();
-        else if (!Probe(refs, frame, lead, Rig.periodUs, &b))
-            ok = 0;
+    for (int i = 0; i < kProbes && ok && !Enough(&b, margin, Rig.periodUs); i++) {
+        // Each probe halves the wider bracket (an open one first).
+        long long newWidth = b.newHi >= kNever || b.newLo <= -kNever ? kNever : b.newHi - b.newLo;
+        long long oldWidth = b.oldHi >= kNever || b.oldLo <= -kNever ? kNever : b.oldHi - b.oldLo;
+        long long lead = newWidth >= oldWidth ? Mid(b.newLo, b.newHi, Rig.periodUs)
+                                              : Mid(b.oldLo, b.oldHi, Rig.periodUs);
+        ok = Probe(refs, frame, lead, Rig.periodUs, &last, &b);
     }
     free(frame);
     if (!ok || b.newHi >= kNever || b.oldLo <= -kNever)
         return 0;
-    // Where stray stamps made the brackets cross, take the cautious end.
-    long long margin = 1000 + Rig.jitterUs;
-    Rig.newLeadUs = (b.newHi > b.newLo ? b.newHi : b.newLo) + margin;
-    Rig.oldLeadUs = (b.oldLo < b.oldHi ? b.oldLo : b.oldHi) - margin;
+    Leads(&b, margin, &Rig.newLeadUs, &Rig.oldLeadUs);
     Rig.measured = 1;
     return 1;
 }

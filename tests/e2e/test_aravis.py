@@ -325,8 +325,15 @@ class LossyGigELink(unittest.TestCase):
         self.assertIn("AVI file created.\n", app.out[before:])
         offsets = self.check_video(cwd)
         # The halves cannot be told apart on a camera that does not look at
-        # the window: one line says so, among the recording's own lines.
-        self.assertRegex(app.out[before:], "^" + RECORDING_UNCHECKED.pattern + "$")
+        # the window: one line says so, among the recording's own lines. A
+        # link this bad may say its state once more, in a recording of
+        # many seconds; not a line per flap.
+        out = app.out[before:]
+        states = [l + "\n" for l in out.splitlines() if l + "\n" in (DAMAGED, AGAIN, STALLED)]
+        self.assertLessEqual(len(lines) + len(states), 3, "the state flaps: %r" % (lines + states))
+        for line in set(states):
+            out = out.replace(line, "")
+        self.assertRegex(out, "^" + RECORDING_UNCHECKED.pattern + "$")
         self.assertEqual(len(offsets), 60)
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)

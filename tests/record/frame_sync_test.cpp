@@ -112,8 +112,8 @@ TEST(HalfJudge, ASpeckMovingAlongTheBottomLeavesTheBottomBandJudgedRight) {
             HalfVerdict v;
             HalfJudge(&f, &own, &other, &bands, 0.015, &v);
             EXPECT_EQ(otherShare == 0, v.only != 0)
-                << "speck at column " << at << ", " << otherShare << " of the other half: least share "
-                << v.least;
+                << "speck at column " << at << ", " << otherShare
+                << " of the other half: least share " << v.least;
         }
     }
 }
@@ -182,6 +182,50 @@ TEST(MeasurePeriod, FitsTheGridThroughJitterAndLostFrames) {
     ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
     EXPECT_LE(j, 1100);
     EXPECT_EQ(0, MeasurePeriod(stamps.data(), 3, &p, &j)) << "too few stamps";
+}
+
+TEST(MeasurePeriod, StampsThatStrayByThreeMillisecondsStillGiveThePeriod) {
+    // The shortest gaps are 6 ms short of a period: a period taken from
+    // them alone is 4% off, which over 24 stamps miscounts the span.
+    const long long period = 33400;
+    for (unsigned seed = 1; seed <= 20; seed++) {
+        std::mt19937 rng(seed);
+        std::uniform_int_distribution<int> stray(-3000, 3000);
+        std::vector<long long> stamps;
+        for (int k = 0; k < 24; k++) stamps.push_back(2000000 + k * period + stray(rng));
+        long long p = 0, j = 0;
+        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
+        EXPECT_NEAR(period, p, 300) << "seed " << seed;
+        EXPECT_LE(j, 6500) << "seed " << seed;
+    }
+}
+
+TEST(MeasurePeriod, ALinkThatLosesMostFramesStillGivesOnePeriod) {
+    // A lossy link's references: the gaps between the frames that came are
+    // 1, 2 and 3 periods, only one of them a single period (as seen at 30%
+    // damaged frames); and such a run where one stamp came 10 ms early.
+    const long long period = 33333;
+    struct Case {
+        const char *what;
+        std::vector<int> places;  // grid places of the frames that came
+        int early;                // this stamp comes half a period early
+    } cases[] = {
+        {"most gaps two or three periods", {0, 3, 5, 7, 10, 11, 14, 16, 18}, -1},
+        {"two single gaps among doubles", {0, 1, 4, 6, 8, 11, 12, 15, 17, 19}, -1},
+        {"a stamp 10 ms early", {0, 1, 3, 6, 8, 10, 12, 14, 16, 18}, 5},
+    };
+    for (const Case &c : cases) {
+        std::vector<long long> stamps;
+        for (size_t i = 0; i < c.places.size(); i++)
+            stamps.push_back(5000000 + c.places[i] * period + ((int)i * 37 % 11 - 5) * 100 -
+                             ((int)i == c.early ? 10000 : 0));
+        long long p = 0, j = 0;
+        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j)) << c.what;
+        EXPECT_NEAR(period, p, 1500) << c.what;
+        if (c.early < 0) {
+            EXPECT_LE(j, 1100) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ names, old and new; bad inputs fail with a message; and a headless
 scripts/demo.sh run leaves a report whose frames look like their halves."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -262,7 +263,10 @@ class HeadlessRunTest(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn("AVI file created.\n\nTerminating...\n", r.stdout)
         self.assertIn("Lumicor ended normally, by Esc", r.stdout)
-        self.assertIn("... recording (3 s)", r.stdout)  # a capture that is never silent for long
+        # A capture is never silent for long: a line every 3 s of it.
+        took = float(re.search(r"imagens capturadas: tempo = (\d+\.\d+)", r.stdout).group(1))
+        if took > 4.0:
+            self.assertIn("... recording (3 s)", r.stdout)
         report = os.path.join(folder, "lumicor-report.png")
         self.assertIn(f"Recording report:   {report}", r.stdout)
         self.assertFalse(os.path.exists(os.path.join(folder, "live-view.ppm")))
