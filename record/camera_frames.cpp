@@ -14,6 +14,7 @@ static const long long kGoodFrameBoundUs = 1000000;
 static const int kEventsEveryMs = 50;
 
 static long long Deadline = 0;
+static long long Newest = -1;   // the newest good frame's stamp
 static long long *Log = NULL;
 static int LogMax = 0, LogCount = 0;
 
@@ -36,6 +37,8 @@ int FramesLogged(void) { return LogCount; }
 static int Grab(int timeoutMs)
 {
     int r = GrabFrame(timeoutMs);
+    if (r == 0 && Camera.FrameTimestamp() > Newest)
+        Newest = Camera.FrameTimestamp();
     if (r == 0 && Log && LogCount < LogMax)
         Log[LogCount++] = Camera.FrameTimestamp();
     return r;
@@ -75,11 +78,10 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
 
 long long DropQueuedFrames(void)
 {
-    long long newest = -1;
     ServeWindowEvents();
-    while (Grab(0) == 0)
-        newest = Camera.FrameTimestamp();
-    return newest;
+    while (Grab(0) == 0) {
+    }
+    return Newest;
 }
 
 static long long LastSent = -1;

@@ -12,7 +12,8 @@
 // up, or the camera is gone).
 long long NextFrame(int timeoutMs, unsigned char *rgb);
 
-// Drops every queued frame; returns the newest one's stamp, or -1.
+// Drops every queued frame; returns the newest stamp taken from the camera
+// so far, or -1.
 long long DropQueuedFrames(void);
 
 // Sends the next pattern half; returns when it was sent (camera clock).
