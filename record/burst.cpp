@@ -6,7 +6,8 @@
 // frame of the camera's clock, the next half only once that frame's
 // exposure is safely over, and every frame is checked against the camera's
 // settled picture of its half. A frame that fails, or that the camera lost
-// or damaged on the way, is taken again. Flipping, plane conversion and
+// or damaged on the way, is taken again: in further paced passes over just
+// those, then with its half held on screen. Flipping, plane conversion and
 // file writing all wait for the export phase.
 #include "record/burst.h"
 
