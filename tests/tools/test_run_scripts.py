@@ -65,6 +65,13 @@ class WithDisplayTest(unittest.TestCase):
             self.skipTest("needs a display (run under scripts/with-display.sh)")
 
     def run_script(self, camera, escape):
+        # A window of a program an earlier test ran may still be closing:
+        # the search below must find this run's window, not that one.
+        deadline = time.monotonic() + 30
+        while subprocess.run(["xdotool", "search", "--name", "^GLUT Camera$"],
+                             capture_output=True, text=True).stdout.split():
+            self.assertLess(time.monotonic(), deadline, "an earlier program's window stays open")
+            time.sleep(0.2)
         p = subprocess.Popen([os.path.join(SCRIPTS, "run.sh")], env=script_env(self.results, **camera),
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if escape:
