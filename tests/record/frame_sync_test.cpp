@@ -208,7 +208,7 @@ TEST(MeasurePeriod, ALinkThatLosesMostFramesStillGivesOnePeriod) {
     struct Case {
         const char *what;
         std::vector<int> places;  // grid places of the frames that came
-        int early;                // this stamp comes half a period early
+        int early;                // this stamp comes 10 ms early (-1: none)
     } cases[] = {
         {"most gaps two or three periods", {0, 3, 5, 7, 10, 11, 14, 16, 18}, -1},
         {"two single gaps among doubles", {0, 1, 4, 6, 8, 11, 12, 15, 17, 19}, -1},
