@@ -16,16 +16,6 @@ for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "build/bench/$b" "$@"
 done
 in_netns="unshare -n tests/e2e/in_netns.sh"
-for rig in harsh damaged; do
-    settings="LUMICOR_SIM_NOISE=4 LUMICOR_SIM_FLICKER_PERCENT=3"
-    [ "$rig" = damaged ] && settings="LUMICOR_SIM_FRAMES_DAMAGED=300"
-    echo "== capture on the sim camera, $rig"
-    env $settings LUMICOR_CAMERA=sim scripts/with-display.sh build/bench/record_bench \
-        --benchmark_filter=Capture "$@"
-    echo "== capture on the emulated USB IIDC camera, $rig"
-    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
-        scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
-done
 stressed="LUMICOR_SIM_DISPLAY_LATENCY_MS=50 LUMICOR_SIM_EXPOSURE_MS=25 LUMICOR_SIM_JITTER_MS=3"
 for rig in defaults stressed; do
     settings=""
