@@ -40,7 +40,6 @@ struct Burst {
     long long target[BURST_FRAMES];  // the stamp each half's frame should bear
     int have[BURST_FRAMES];          // the slot holds a frame taken for it
     int ok[BURST_FRAMES];            // ... that showed only its half
-    int open[BURST_FRAMES];          // aimed at in this pass, not yet come
     int came[BURST_FRAMES];          // aimed at in this pass, and come
     unsigned char *scratch;          // one frame
     int pass[BURST_FRAMES];          // the slots of the paced pass under way
@@ -76,9 +75,8 @@ static int KeepTargeted(long long stamp, void *context)
     Burst *b = (Burst *)context;
     for (int j = 0; j < b->aimed; j++) {
         int k = b->pass[j];
-        if (b->open[k] && llabs(stamp - b->target[k]) < Rig.periodUs / 2) {
+        if (!b->came[k] && llabs(stamp - b->target[k]) < Rig.periodUs / 2) {
             Camera.getRGB(Slot(b, k));
-            b->open[k] = 0;
             b->came[k] = b->have[k] = 1;
             b->timing->frames[k].stampUs = stamp;
             b->grid = stamp;
@@ -143,7 +141,6 @@ static void PacedPass(Burst *b)
             }
             f->sentUs = shownSince = b->lastSent = SendHalf();
         }
-        b->open[k] = 1;
         b->came[k] = 0;
         b->aimed = j + 1;
         b->missing++;
@@ -153,8 +150,6 @@ static void PacedPass(Burst *b)
         if (b->missing > 0)
             WaitUntil(b->target[b->pass[b->aimed - 1]] + 3 * period, KeepTargeted, b);
     }
-    for (int j = 0; j < b->aimed; j++)
-        b->open[b->pass[j]] = 0;
     b->aimed = b->untilAll = 0;
 }
 
