@@ -124,6 +124,16 @@ bool Held(int64_t due) {
     return stall >= 0 && due >= stall;
 }
 
+// When frame k's transfer completes: its delivery, or later when the link
+// makes it late (the host's libusb event thread was busy, say); libdc1394
+// stamps it in the completion callback.
+int64_t DueNs(int64_t k) {
+    int64_t due = CameraModelDeliveryNs(st.model, k);
+    if (LinkFaultsFate(&st.link, k) == kLinkLate)
+        due += LinkFaultsLateNs(k, (int64_t)(CameraModelGetSettings(st.model)->periodMs * 1e6));
+    return due;
+}
+
 // Everything that fell due up to now, in time order.
 const int kStarvedEvery = 15;
 
@@ -137,7 +147,7 @@ void Advance(int64_t now) {
     int64_t wakeup = EmuFaultAtNs(kEmuWakeup);
     int64_t starve = EmuFaultAtNs(kEmuStarve);
     while (st.model) {
-        int64_t due = CameraModelDeliveryNs(st.model, st.next);
+        int64_t due = DueNs(st.next);
         if (due > now) break;
         if (Held(due)) {
             st.next = CameraModelFrameAt(st.model, now + 1);
@@ -184,7 +194,7 @@ void Advance(int64_t now) {
 
 int64_t NextEvent(int64_t until) {
     if (st.model && pending.head) {
-        int64_t due = CameraModelDeliveryNs(st.model, st.next);
+        int64_t due = DueNs(st.next);
         if (due < until && !Held(due)) until = due;
         int64_t gone = EmuFaultAtNs(kEmuUnplug);
         if (gone >= 0 && gone < until) until = gone;

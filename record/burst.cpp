@@ -21,6 +21,7 @@
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
 #include "record/camera_frames.h"
+#include "record/frame_places.h"
 #include "record/half_references.h"
 #include "record/rig_measure.h"
 #include "record/rig_timing.h"
@@ -31,6 +32,7 @@ static const long long kHalfBoundUs = 2000000;   // retaking one half's frame
 static const int kPacedPasses = 8;
 static const int kStampsKept = 256;
 static const int kSeenKept = 4096;
+enum { kRunMost = 4 };
 
 struct Burst {
     unsigned char *store;
@@ -48,7 +50,18 @@ struct Burst {
     int missing;                     // aimed at and not yet come
     int untilAll;                    // the last wait ends once none is missing
     long long grid;                  // a stamp the camera really delivered
+    long long stray;                 // how far the last frame strayed off it, when far
     long long lastSent;              // when the half on screen went out, or -1
+    // The frames of the pass that came each less than half a period after
+    // the one before: the place each was given, its stamp, and the slot
+    // holding its picture (-1: the spare, or none).
+    long long lastStamp;             // the pass's newest frame, or -1
+    int runLen;
+    long long runAt[kRunMost];
+    long long runStamp[kRunMost];
+    int runSlot[kRunMost];
+    int runSpare;                    // whose picture the spare holds, or -1
+    unsigned char *spare;            // one frame
 };
 
 static unsigned char *Slot(Burst *b, int k) { return b->store + (size_t)k * b->frameSize; }
@@ -69,21 +82,102 @@ static int Judge(Burst *b, int k)
     return v.only;
 }
 
+// The aimed slot, not yet come, whose frame is due at time t, or -1.
+static int AimedAt(const Burst *b, long long t)
+{
+    for (int j = 0; j < b->aimed; j++) {
+        int k = b->pass[j];
+        if (!b->came[k] && llabs(t - b->target[k]) < Rig.periodUs / 2)
+            return k;
+    }
+    return -1;
+}
+
+// The grid follows the camera's clock through the frames kept; a stamp
+// far off it moves it only when the frame after strays the same way, so
+// that one late stamp does not shift every later target.
+static void FollowClock(Burst *b, long long stamp)
+{
+    long long period = Rig.periodUs;
+    long long off = stamp - b->grid - llround((double)(stamp - b->grid) / (double)period) * period;
+    if (llabs(off) < period / 4 || (b->stray != 0 && llabs(off - b->stray) < period / 8)) {
+        b->grid = stamp;
+        b->stray = 0;
+    } else {
+        b->stray = off;
+    }
+}
+
+static void Keep(Burst *b, int k, long long stamp)
+{
+    b->came[k] = b->have[k] = 1;
+    b->timing->frames[k].stampUs = stamp;
+    b->missing--;
+}
+
+static void Unkeep(Burst *b, int k)
+{
+    b->came[k] = 0;
+    b->missing++;
+}
+
 // Keeps a frame that falls on the grid place of a slot already aimed at.
+// A frame that follows the one before by less than half a period shows
+// that one (and any before it that came as closely) was stamped late (see
+// frame_places.h): they move a place back, into the slots of their own
+// places, the oldest first so that none is overwritten before it moved.
 static int KeepTargeted(long long stamp, void *context)
 {
     Burst *b = (Burst *)context;
-    for (int j = 0; j < b->aimed; j++) {
-        int k = b->pass[j];
-        if (!b->came[k] && llabs(stamp - b->target[k]) < Rig.periodUs / 2) {
-            Camera.getRGB(Slot(b, k));
-            b->came[k] = b->have[k] = 1;
-            b->timing->frames[k].stampUs = stamp;
-            b->grid = stamp;
-            b->missing--;
-            break;
-        }
+    long long period = Rig.periodUs;
+    int close = b->lastStamp >= 0 && stamp - b->lastStamp < period / 2;
+    b->lastStamp = stamp;
+    if (!close) {
+        b->runLen = 0;
+        b->runSpare = -1;
     }
+    for (int i = 0; i < b->runLen; i++) {
+        int from = b->runSlot[i];
+        const unsigned char *picture =
+            from >= 0 ? Slot(b, from) : b->runSpare == i ? b->spare : NULL;
+        if (from >= 0)
+            Unkeep(b, from);
+        b->runAt[i] -= period;
+        int k = picture ? AimedAt(b, b->runAt[i]) : -1;
+        if (k >= 0) {
+            memcpy(Slot(b, k), picture, b->frameSize);
+            Keep(b, k, b->runStamp[i]);
+            if (b->runSpare == i)
+                b->runSpare = -1;
+        } else if (from >= 0) {
+            // Its place has no slot this pass: the spare keeps it while
+            // the run may move it on.
+            memcpy(b->spare, picture, b->frameSize);
+            b->runSpare = i;
+        }
+        b->runSlot[i] = k;
+    }
+    if (b->runLen == kRunMost) {
+        memmove(b->runAt, b->runAt + 1, sizeof b->runAt[0] * (kRunMost - 1));
+        memmove(b->runStamp, b->runStamp + 1, sizeof b->runStamp[0] * (kRunMost - 1));
+        memmove(b->runSlot, b->runSlot + 1, sizeof b->runSlot[0] * (kRunMost - 1));
+        b->runSpare--;
+        b->runLen--;
+    }
+    int n = b->runLen++;
+    int k = AimedAt(b, stamp);
+    b->runStamp[n] = stamp;
+    b->runSlot[n] = k;
+    if (k >= 0) {
+        Camera.getRGB(Slot(b, k));
+        Keep(b, k, stamp);
+        b->runAt[n] = b->target[k];
+    } else {
+        Camera.getRGB(b->spare);
+        b->runSpare = n;
+        b->runAt[n] = b->grid + llround((double)(stamp - b->grid) / (double)period) * period;
+    }
+    FollowClock(b, stamp);
     return b->untilAll && b->missing == 0;
 }
 
@@ -105,6 +199,10 @@ static void PacedPass(Burst *b)
     if (anchor < 0)
         return;
     b->grid = anchor;
+    b->stray = 0;
+    b->lastStamp = -1;
+    b->runLen = 0;
+    b->runSpare = -1;
     b->aimed = b->missing = b->untilAll = 0;
     long long shownSince = b->lastSent;   // when the half on screen went out
     for (int j = 0; j < b->passSlots && !CameraGone() && !FramesOutOfTime(); j++) {
@@ -188,12 +286,34 @@ static int CompareStamps(const void *a, const void *b)
     return x < y ? -1 : x > y;
 }
 
-// Frames the camera delivered in (from, to), from the log of every stamp.
-static int Present(const long long *seen, int n, long long from, long long to)
+// Every stamp the camera delivered so far, in order, and the grid place
+// each one fills (see frame_places.h).
+static void Deliveries(FramePlaceList *d, long long *seen, long long *place,
+                       unsigned char *moved, long long period)
+{
+    d->stamps = seen;
+    d->place = place;
+    d->moved = moved;
+    d->n = period > 0 ? FramesLogged() : 0;
+    d->period = period;
+    qsort(seen, (size_t)d->n, sizeof *seen, CompareStamps);
+    FramePlaces(d);
+}
+
+// The place a delivered stamp fills.
+static long long PlaceOf(const FramePlaceList *d, long long stamp)
+{
+    long long *hit =
+        (long long *)bsearch(&stamp, d->stamps, (size_t)d->n, sizeof stamp, CompareStamps);
+    return hit ? d->place[hit - d->stamps] : FramePlaceNear(d, stamp);
+}
+
+// Frames the camera delivered in (from, to).
+static int Present(const FramePlaceList *d, long long from, long long to)
 {
     int in = 0;
-    for (int i = 0; i < n; i++)
-        in += seen[i] > from && seen[i] < to;
+    for (int i = 0; i < d->n; i++)
+        in += d->stamps[i] > from && d->stamps[i] < to;
     return in;
 }
 
@@ -201,19 +321,15 @@ static int Present(const long long *seen, int n, long long from, long long to)
 // before it (or its half's sending) that were passed over, and those it
 // lost or damaged: the grid's places in that time that nothing came for.
 // And the losses over the whole capture.
-static int CountBetween(BurstTiming *timing, long long *seen, int n, long long period)
+static int CountBetween(BurstTiming *timing, const FramePlaceList *d)
 {
-    qsort(seen, (size_t)n, sizeof *seen, CompareStamps);
-    int lost = 0;
-    if (period <= 0)
+    if (d->n == 0)
         return 0;
-    for (int i = 1; i < n; i++) {
-        long long gaps = llround((double)(seen[i] - seen[i - 1]) / (double)period) - 1;
-        if (gaps > 0)
-            lost += (int)gaps;
-    }
+    int lost = PlacesEmpty(d, d->place[0], d->place[d->n - 1]);
     for (int k = 0; k < BURST_FRAMES; k++) {
         BurstFrame *f = &timing->frames[k];
+        if (f->stampUs < d->stamps[0])
+            continue;
         long long previous = -1;
         for (int j = 0; j < BURST_FRAMES; j++) {
             long long s = timing->frames[j].stampUs;
@@ -222,23 +338,21 @@ static int CountBetween(BurstTiming *timing, long long *seen, int n, long long p
         }
         long long from = previous >= f->sentUs ? previous : f->sentUs;
         // Between two frames, the places strictly between them; from the
-        // sending, every place whose frame was stamped after it.
-        long long places = previous >= f->sentUs
-                               ? llround((double)(f->stampUs - previous) / (double)period) - 1
-                               : (f->stampUs - f->sentUs) / period;
-        f->skipped = Present(seen, n, from, f->stampUs);
-        f->lost = places > f->skipped ? (int)(places - f->skipped) : 0;
+        // sending, the places due a quarter period after it, so that a
+        // stamp a hair early does not make a place of its own.
+        long long first = previous >= f->sentUs ? PlaceOf(d, previous) + 1
+                                                : FramePlaceAfter(d, f->sentUs + d->period / 4);
+        f->skipped = Present(d, from, f->stampUs);
+        f->lost = PlacesEmpty(d, first, PlaceOf(d, f->stampUs));
     }
     return lost;
 }
 
-// Whether the camera delivered anything at the grid place of frame k.
-static int Delivered(const long long *seen, int n, long long target, long long period)
+// Whether the camera delivered the frame of the place at `target`, on time
+// or late.
+static int Delivered(const FramePlaceList *d, long long target)
 {
-    for (int i = 0; i < n; i++)
-        if (llabs(seen[i] - target) < period / 2)
-            return 1;
-    return 0;
+    return d->n > 0 && PlaceFilled(d, FramePlaceNear(d, target));
 }
 
 int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
@@ -253,12 +367,18 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     refs.width = Camera.width;
     refs.height = Camera.height;
     unsigned char *frame = (unsigned char *)malloc(frameSize);
+    unsigned char *spare = (unsigned char *)malloc(frameSize);
     long long *stamps = (long long *)malloc(sizeof *stamps * kStampsKept);
     long long *seen = (long long *)malloc(sizeof *seen * kSeenKept);
-    if (!frame || !stamps || !seen) {
+    long long *places = (long long *)malloc(sizeof *places * kSeenKept);
+    unsigned char *moved = (unsigned char *)malloc(kSeenKept);
+    if (!frame || !spare || !stamps || !seen || !places || !moved) {
         free(frame);
+        free(spare);
         free(stamps);
         free(seen);
+        free(places);
+        free(moved);
         result->noMemory = 1;
         return 0;
     }
@@ -292,6 +412,7 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     b.timing = timing;
     b.refs = &refs;
     b.scratch = frame;
+    b.spare = spare;
     b.lastSent = LastHalfSent();
     int linkLost[BURST_FRAMES] = {0};   // slots whose frame the camera lost or damaged
     int wrong = 0, stopped = 0;
@@ -310,6 +431,8 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
             if (b.passSlots == 0)
                 break;
             PacedPass(&b);
+            FramePlaceList got;
+            Deliveries(&got, seen, places, moved, period);
             int good = 0;
             for (int j = 0; j < b.passSlots; j++) {
                 int k = b.pass[j];
@@ -318,8 +441,7 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
                     good++;
                 } else if (b.came[k]) {
                     wrong += p == 0;
-                } else if (b.target[k] >= 0 && period > 0 &&
-                           !Delivered(seen, FramesLogged(), b.target[k], period)) {
+                } else if (b.target[k] >= 0 && period > 0 && !Delivered(&got, b.target[k])) {
                     linkLost[k] = 1;
                 }
             }
@@ -349,9 +471,10 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     }
     result->outOfTime = FramesOutOfTime();
     FramesDeadline(0);
-    int nSeen = FramesLogged();
+    FramePlaceList all;
+    Deliveries(&all, seen, places, moved, period > 0 ? period : Rig.periodUs);
     FramesLogStamps(NULL, 0);
-    result->lost = CountBetween(timing, seen, nSeen, period > 0 ? period : Rig.periodUs);
+    result->lost = CountBetween(timing, &all);
     result->retaken = retaken;
     // A paced burst that needed many frames again for what they showed no
     // longer matches the rig: measure it anew next time.
@@ -361,8 +484,11 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     if (PatternPhase != 0)
         SendHalf();
     free(frame);
+    free(spare);
     free(stamps);
     free(seen);
+    free(places);
+    free(moved);
     return result->got == BURST_FRAMES;
 }
 

@@ -11,6 +11,7 @@
 
 #include "pattern/pattern.h"
 #include "record/camera_frames.h"
+#include "record/frame_places.h"
 #include "record/half_references.h"
 #include "record/rig_measure.h"
 
@@ -28,6 +29,52 @@ static int CompareStamps(const void *a, const void *b)
 {
     long long x = *(const long long *)a, y = *(const long long *)b;
     return x < y ? -1 : x > y;
+}
+
+// Whether two gaps in three are a whole multiple of c, and a gap other
+// than gaps[self] is one or three of it.
+static int PeriodFits(const long long *gaps, int g, long long c, int self)
+{
+    int whole = 0, odd = 0;
+    for (int j = 0; j < g; j++) {
+        long long k = llround((double)gaps[j] / (double)c);
+        if (llabs(gaps[j] - k * c) > c / 5)
+            continue;
+        whole++;
+        odd += j != self && (k == 1 || k == 3);
+    }
+    return whole * 3 >= g * 2 && odd > 0;
+}
+
+// Whether a gap is one or more whole periods of c.
+static int Whole(long long gap, long long c)
+{
+    long long k = llround((double)gap / (double)c);
+    return k >= 1 && llabs(gap - k * c) <= c / 5;
+}
+
+// Whether c fits the gaps between `stamps` once late frames are allowed
+// for: every gap is a whole multiple of c or the first of a late frame's
+// pair (a gap, then a shorter one under 0.6 of c, the two together a
+// whole multiple).
+static int FitsWithLateFrames(const long long *stamps, int n, long long c)
+{
+    for (int i = 1; i < n; i++) {
+        long long gap = stamps[i] - stamps[i - 1];
+        long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : 0;
+        if (i + 1 < n && next < c * 3 / 5 && next < gap && Whole(gap + next, c)) {
+            i++;
+            continue;
+        }
+        if (Whole(gap, c))
+            continue;
+        // The stamps may begin after a late frame's long gap, or end
+        // before its short one.
+        if ((i == 1 && gap < c * 3 / 5) || i == n - 1)
+            continue;
+        return 0;
+    }
+    return 1;
 }
 
 int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter)
@@ -58,32 +105,31 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
     long long median = gaps[g / 2];
     for (int i = 0; i + 1 < g; i++) {
         long long c = gaps[i];
-        if (c <= 0)
+        if (c <= 0 || !PeriodFits(gaps, g, c, i))
             continue;
-        int whole = 0, odd = 0;
-        for (int j = 0; j < g; j++) {
-            long long k = llround((double)gaps[j] / (double)c);
-            if (llabs(gaps[j] - k * c) > c / 5)
-                continue;
-            whole++;
-            odd += j != i && (k == 1 || k == 3);
-        }
-        if (whole * 3 >= g * 2 && odd > 0) {
-            // The median of the one-period gaps, taken again about itself:
-            // the shortest gap is the stamps' jitter short of a period.
-            median = c;
-            for (int pass = 0; pass < 2; pass++) {
-                int from = 0, to = 0;
-                while (from < g && gaps[from] < median * 3 / 4)
-                    from++;
-                to = from;
-                while (to < g && gaps[to] <= median * 5 / 4)
-                    to++;
-                if (to > from)
-                    median = gaps[(from + to) / 2];
+        // A frame stamped late leaves a gap short of a period before the
+        // next, and the short gap can be a whole fraction of the period.
+        // The period is then the multiple of it that fits as well, when the
+        // only gaps that are no whole multiple of that are late frames'.
+        for (int j = 6; j > 1; j--)
+            if (FitsWithLateFrames(stamps, n, j * c)) {
+                c *= j;
+                break;
             }
-            break;
+        // The median of the one-period gaps, taken again about itself:
+        // the shortest gap is the stamps' jitter short of a period.
+        median = c;
+        for (int pass = 0; pass < 2; pass++) {
+            int from = 0, to = 0;
+            while (from < g && gaps[from] < median * 3 / 4)
+                from++;
+            to = from;
+            while (to < g && gaps[to] <= median * 5 / 4)
+                to++;
+            if (to > from)
+                median = gaps[(from + to) / 2];
         }
+        break;
     }
     if (median <= 0) {
         free(gaps);
@@ -92,27 +138,49 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
     // The median is only as good as one gap; a straight line through every
     // stamp, each at its whole number of periods from the first, is as good
     // as the whole span, so targets many frames ahead stay on the grid.
-    // Each gap is counted in periods on its own: a median a few percent off
-    // would miscount the span from the first stamp.
+    // Stamps are counted in places a few at a time (a median a few percent
+    // off would miscount the span from the first stamp), and the ones the
+    // host stamped late stay out of the line.
+    long long *place = (long long *)malloc(sizeof *place * (size_t)n);
+    unsigned char *moved = (unsigned char *)malloc((size_t)n);
+    if (!place || !moved) {
+        free(place);
+        free(moved);
+        free(gaps);
+        return 0;
+    }
+    FramePlaceList l = {stamps, place, moved, n, median};
+    FramePlaces(&l);
     double sn = 0, st = 0, snn = 0, snt = 0;
-    long long places = 0;
+    int fitted = 0;
     for (int i = 0; i < n; i++) {
-        if (i > 0 && stamps[i] > stamps[i - 1])
-            places += llround((double)(stamps[i] - stamps[i - 1]) / (double)median);
-        double k = (double)places;
+        if (moved[i])
+            continue;
+        double k = (double)place[i];
         double t = (double)(stamps[i] - stamps[0]);
         sn += k;
         st += t;
         snn += k * k;
         snt += k * t;
+        fitted++;
     }
-    double den = n * snn - sn * sn;
-    double slope = den > 0 ? (n * snt - sn * st) / den : (double)median;
+    free(place);
+    free(moved);
+    double den = fitted * snn - sn * sn;
+    double slope = den > 0 ? (fitted * snt - sn * st) / den : (double)median;
     *period = slope > median / 2 && slope < median * 3 / 2 ? llround(slope) : median;
+    // A late stamp's two gaps tell how late the host was, not how the
+    // camera's own stamps stray: both are left out.
     int m = 0;
-    for (int i = 0; i < g; i++)
-        if (gaps[i] > *period / 2 && gaps[i] < *period * 7 / 2)
-            gaps[m++] = llabs(gaps[i] - llround((double)gaps[i] / (double)*period) * *period);
+    for (int i = 1; i < n; i++) {
+        long long gap = stamps[i] - stamps[i - 1];
+        long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : *period;
+        long long off = llabs(gap - llround((double)gap / (double)*period) * *period);
+        // The last gap's stamp may be late with no next one to show it.
+        if (gap > *period / 2 && gap < *period * 7 / 2 && next > *period / 2 &&
+            (i < n - 1 || off <= *period / 8))
+            gaps[m++] = off;
+    }
     qsort(gaps, (size_t)m, sizeof *gaps, CompareStamps);
     long long worst = m > 0 ? gaps[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
     free(gaps);
@@ -181,17 +249,29 @@ static int Probe(const HalfReferences *refs, unsigned char *frame, long long lea
         target += period;
     WaitUntil(target - lead, NULL, NULL);
     long long sent = SendHalf();
+    // A frame that did not show the new half yet is observed once the next
+    // one is in: a frame the host stamped late (see frame_places.h) would
+    // otherwise say the half needs that much longer.
+    HalfVerdict held;
+    long long heldLead = -1;
     while (CameraNow() - sent < kProbeBoundUs) {
         long long stamp = NextFrame(-1, frame);
         if (stamp < 0)
-            return 0;
+            break;
         *last = stamp;
         long long l = stamp - sent;
+        if (heldLead >= 0)
+            Observe(b, l - heldLead < period / 2 ? l - period : heldLead, &held, 1);
+        heldLead = -1;
         HalfVerdict v;
         HalfCheck(refs, frame, newHalf, &v);
-        if (Observe(b, l, &v, 1))
-            return 1;
+        if (v.only)
+            return Observe(b, l, &v, 1);
+        held = v;
+        heldLead = l;
     }
+    if (heldLead >= 0)
+        Observe(b, heldLead, &held, 1);
     return 0;
 }
 
@@ -247,7 +327,12 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
             HalfVerdict v;
             HalfJudge(&a->t[i], &refs->half[h], &refs->half[1 - h], &refs->bands,
                       HALF_BLEND_TOLERANCE, &v);
-            if (Observe(&b, a->afterUs[i], &v, h == 1))
+            // A frame the next one followed within half a period was
+            // stamped late: its place is a period before the next's.
+            long long l = a->afterUs[i];
+            if (!v.only && i + 1 < a->n && a->afterUs[i + 1] - l < periodUs / 2)
+                l = a->afterUs[i + 1] - periodUs;
+            if (Observe(&b, l, &v, h == 1))
                 break;
         }
     }

@@ -6,7 +6,8 @@
 // backend knows the frame's size from its width, height and layout.
 //
 // Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED) the fill sleeps
-// through the frames that never arrive. Aravis sets a filled buffer's status
+// through the frames that never arrive; a late one (_LATE) reaches the host
+// late, with the stamp the camera gave it on time. Aravis sets a filled buffer's status
 // to SUCCESS before calling the fill and gives the callback no way to change
 // it, so a damaged frame cannot come back flagged as GigE's MISSING_PACKETS
 // would; the fill drops it too, which is what a consumer of a flagged
@@ -69,6 +70,13 @@ static void GainFromRegisters(ArvFakeFill *f, guint32 raw)
         arv_fake_camera_write_register(f->fake, ARV_FAKE_CAMERA_REGISTER_GAIN_RAW, (guint32)now);
 }
 
+// Lost on the link, or damaged and dropped (see above).
+static bool Dropped(const ArvFakeFill *f, int64_t k)
+{
+    LinkFate fate = LinkFaultsFate(&f->link, k);
+    return fate == kLinkLost || fate == kLinkDamaged;
+}
+
 static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32 gainRaw, ArvPixelFormat)
 {
     ArvFakeFill *f = (ArvFakeFill *)data;
@@ -87,11 +95,13 @@ static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32 gainRa
     // delivered would carry a stale stamp, so take the next one to come.
     if (k < 0 || CameraModelDeliveryNs(f->model, k) < now - (int64_t)(s->periodMs * 5e5))
         k = CameraModelFrameAt(f->model, now);
-    for (int skipped = 0; skipped < kMostSkipped && LinkFaultsFate(&f->link, k) != kLinkWhole;
-         skipped++)
+    for (int skipped = 0; skipped < kMostSkipped && Dropped(f, k); skipped++)
         k++;
     int64_t delivered = CameraModelDeliveryNs(f->model, k);
-    SleepUntil(delivered);
+    int64_t late = LinkFaultsFate(&f->link, k) == kLinkLate
+                       ? LinkFaultsLateNs(k, (int64_t)(s->periodMs * 1e6))
+                       : 0;
+    SleepUntil(delivered + late);
     GainFromRegisters(f, gainRaw);
     CameraModelRender(f->model, k, f->rgb.data());
     ArvPixelsFromRgb(f->layout, f->rgb.data(), dst, w, h);

@@ -5,9 +5,10 @@
 // shows it. Finished frames wait in a ring of four, like a driver's DMA
 // ring; when the ring is full the camera's new frames are lost and the
 // oldest stay. The configured control is the shutter (the exposure).
-// Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED) some frames never
-// reach the ring and some reach it cut short; a grab hands those back
-// unseen, as the dc1394 backend does with what libdc1394 flags corrupt.
+// Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED / _LATE) some frames
+// never reach the ring, some reach it cut short (a grab hands those back
+// unseen, as the dc1394 backend does with what libdc1394 flags corrupt),
+// and some reach it late.
 #include "platform/iidc/iidc_backend.h"
 
 #include "platform/camera_model/camera_model.h"
@@ -138,6 +139,12 @@ struct SimBackend : IidcBackend {
             auto when = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due));
             if (changed.wait_until(g, when, [this] { return stopping; })) return;
             LinkFate fate = LinkFaultsFate(&link, k);
+            if (fate == kLinkLate) {
+                // The host gets it late, and stamps it when it does.
+                int64_t periodNs = (int64_t)(CameraModelGetSettings(model)->periodMs * 1e6);
+                auto late = when + std::chrono::nanoseconds(LinkFaultsLateNs(k, periodNs));
+                if (changed.wait_until(g, late, [this] { return stopping; })) return;
+            }
             if (fate == kLinkLost || empty.empty()) continue;
             int slot = empty.back();
             empty.pop_back();

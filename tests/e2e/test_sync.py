@@ -31,7 +31,8 @@ HARSH = {"LUMICOR_SIM_NOISE": "4", "LUMICOR_SIM_FLICKER_PERCENT": "3",
 MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_EXPOSURE_MS",
                   "LUMICOR_SIM_JITTER_MS", "LUMICOR_SIM_NOISE", "LUMICOR_SIM_FLICKER_PERCENT",
                   "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST", "LUMICOR_SIM_GAIN_AUTO",
-                  "LUMICOR_SIM_FRAMES_LOST", "LUMICOR_SIM_FRAMES_DAMAGED")
+                  "LUMICOR_SIM_FRAMES_LOST", "LUMICOR_SIM_FRAMES_DAMAGED",
+                  "LUMICOR_SIM_FRAMES_LATE")
 
 # Low-contrast halves: a grey checkerboard common to both, and in half 1
 # one band of rows, a tenth of what the camera sees, 15 levels brighter.
@@ -154,7 +155,7 @@ class SyncedRecording:
             self.assertEqual(check, "pass", "%s: frame %d" % (label, frame))
             self.assertGreaterEqual(float(share), 0.985)
 
-    def check_settings(self, settings, label):
+    def check_settings(self, settings, label, nothing_lost=False):
         cwd, app = self.run_program(settings)
         for n in (1, 2):
             # Let the live view run first, so the camera's queue is full of
@@ -163,6 +164,10 @@ class SyncedRecording:
             app.keys("v")
             app.wait_for("AVI file created.\n", count=n, timeout=120)
             self.check_recording(cwd, "%s, recording %d" % (label, n))
+            if nothing_lost:
+                timing = read_timing(os.path.join(cwd, "input-timing.txt"))
+                self.assertEqual([t[5] for t in timing], [0] * 60,
+                                 "%s, recording %d: losses in the timing file" % (label, n))
         self.assertRegex(app.out[len(BANNER):], "^" + RECORDING.pattern * 2 + "$")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
@@ -220,6 +225,13 @@ class SyncedRecording:
         self.assertGreater(sum(t[5] for t in timing), 0, "no loss in the timing file")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
+
+    def test_a_host_that_stamps_frames_late(self):
+        """One frame in ten reaches the host (and gets its stamp) more than
+        half a period late, right before the next: nothing was lost, so
+        nothing is said or counted as lost, and every frame shows its own
+        half."""
+        self.check_settings({"LUMICOR_SIM_FRAMES_LATE": "100"}, "late frames", nothing_lost=True)
 
     def test_a_lens_cap_is_said_and_the_frames_marked_unchecked(self):
         cwd, app = self.run_program({"LUMICOR_SIM_CONTRAST": "0"})

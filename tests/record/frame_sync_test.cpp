@@ -228,4 +228,36 @@ TEST(MeasurePeriod, ALinkThatLosesMostFramesStillGivesOnePeriod) {
     }
 }
 
+// A host that was busy stamps a frame late and the next one on time. The
+// short gap after a frame 2/3 of a period late is a third of the period,
+// and every other gap is three of it (six of it would do as well: the
+// period is not the shortest multiple that fits, either).
+TEST(MeasurePeriod, FramesStampedLateLeaveThePeriodAndTheJitterAlone) {
+    const long long period = 33333;
+    struct Case {
+        const char *what;
+        std::vector<double> late;   // how late frames 5, 12 and 19 come, in periods
+        bool ends = false;          // the first and last frames come 2/3 late
+    } cases[] = {
+        {"two thirds late", {2.0 / 3, 2.0 / 3, 0}},
+        {"a half, 0.6 and 0.9 late", {0.5, 0.6, 0.9}},
+        {"three quarters late, twice", {0.75, 0, 0.75}},
+        {"the first and the last come 2/3 late", {0, 0, 0}, true},
+    };
+    for (const Case &c : cases) {
+        std::vector<long long> stamps;
+        for (int k = 0; k < 24; k++) {
+            double late = k == 5 ? c.late[0] : k == 12 ? c.late[1] : k == 19 ? c.late[2] : 0;
+            if (c.ends && (k == 0 || k == 23))
+                late = 2.0 / 3;
+            stamps.push_back(3000000 + k * period + (k * 37 % 11 - 5) * 60 +
+                             (long long)(late * period));
+        }
+        long long p = 0, j = 0;
+        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j)) << c.what;
+        EXPECT_NEAR(period, p, 300) << c.what;
+        EXPECT_LE(j, 700) << c.what;
+    }
+}
+
 }  // namespace

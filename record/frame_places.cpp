@@ -1,0 +1,108 @@
+#include "record/frame_places.h"
+
+#include <math.h>
+
+void FramePlaces(FramePlaceList *l)
+{
+    const long long *s = l->stamps;
+    long long *place = l->place, period = l->period;
+    // Each stamp is counted from the newest one before it that sat on the
+    // grid: counted from a late one it would inherit its lateness. A stamp
+    // off the grid becomes the one counted from when the next strays the
+    // same way: then it was the grid that had moved.
+    int anchor = 0;
+    long long stray = 0;
+    for (int i = 0; i < l->n; i++) {
+        if (i == 0) {
+            place[0] = 0;
+            continue;
+        }
+        long long d = s[i] - s[anchor];
+        long long k = llround((double)d / (double)period);
+        long long off = d - k * period;
+        place[i] = place[anchor] + k;
+        if (llabs(off) <= period / 4 || (stray != 0 && llabs(off - stray) < period / 8)) {
+            anchor = i;
+            stray = 0;
+        } else {
+            stray = off;
+        }
+    }
+    // From the newest back: the newest stamp is the least likely to wait
+    // behind a stall, and each earlier one can at most share its place.
+    for (int i = l->n - 1; i >= 0; i--) {
+        l->moved[i] = i + 1 < l->n && place[i] >= place[i + 1];
+        if (l->moved[i])
+            place[i] = place[i + 1] - 1;
+    }
+}
+
+// The first index whose stamp is at least t.
+static int FirstStampAtLeast(const FramePlaceList *l, long long t)
+{
+    int lo = 0, hi = l->n;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (l->stamps[mid] < t)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The stamp nearest to t that kept its place, or the nearest one when
+// none around it did.
+static int Anchor(const FramePlaceList *l, long long t)
+{
+    int at = FirstStampAtLeast(l, t), best = -1;
+    for (int i = at - 2; i <= at + 1; i++) {
+        if (i < 0 || i >= l->n || l->moved[i])
+            continue;
+        if (best < 0 || llabs(l->stamps[i] - t) < llabs(l->stamps[best] - t))
+            best = i;
+    }
+    if (best < 0)
+        best = at < l->n ? at : l->n - 1;
+    return best;
+}
+
+long long FramePlaceAfter(const FramePlaceList *l, long long t)
+{
+    int a = Anchor(l, t);
+    return l->place[a] + (long long)floor((double)(t - l->stamps[a]) / (double)l->period) + 1;
+}
+
+long long FramePlaceNear(const FramePlaceList *l, long long t)
+{
+    int a = Anchor(l, t);
+    return l->place[a] + llround((double)(t - l->stamps[a]) / (double)l->period);
+}
+
+// The first index whose place is at least q.
+static int FirstPlaceAtLeast(const FramePlaceList *l, long long q)
+{
+    int lo = 0, hi = l->n;
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (l->place[mid] < q)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+int PlaceFilled(const FramePlaceList *l, long long q)
+{
+    int i = FirstPlaceAtLeast(l, q);
+    return i < l->n && l->place[i] == q;
+}
+
+int PlacesEmpty(const FramePlaceList *l, long long from, long long to)
+{
+    if (to <= from)
+        return 0;
+    int filled = FirstPlaceAtLeast(l, to) - FirstPlaceAtLeast(l, from);
+    return (int)(to - from) - filled;
+}
