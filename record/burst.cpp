@@ -161,7 +161,8 @@ static int KeepTargeted(long long stamp, void *context)
         memmove(b->runAt, b->runAt + 1, sizeof b->runAt[0] * (kRunMost - 1));
         memmove(b->runStamp, b->runStamp + 1, sizeof b->runStamp[0] * (kRunMost - 1));
         memmove(b->runSlot, b->runSlot + 1, sizeof b->runSlot[0] * (kRunMost - 1));
-        b->runSpare--;
+        if (b->runSpare >= 0)
+            b->runSpare--;
         b->runLen--;
     }
     int n = b->runLen++;

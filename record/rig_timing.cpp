@@ -55,14 +55,16 @@ static int Whole(long long gap, long long c)
 
 // Whether c fits the gaps between `stamps` once late frames are allowed
 // for: every gap is a whole multiple of c or the first of a late frame's
-// pair (a gap, then a shorter one under 0.6 of c, the two together a
-// whole multiple).
+// pair (a gap, then one under half as long and under 0.45 of c, the two
+// together a whole multiple). A frame half a period late cannot be told
+// from a lossy link's gaps of three periods and one at half the period,
+// so it is not allowed for; nor can two gaps of a period each be a pair.
 static int FitsWithLateFrames(const long long *stamps, int n, long long c)
 {
     for (int i = 1; i < n; i++) {
         long long gap = stamps[i] - stamps[i - 1];
         long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : 0;
-        if (i + 1 < n && next < c * 3 / 5 && next < gap && Whole(gap + next, c)) {
+        if (i + 1 < n && next < c * 9 / 20 && next * 2 < gap && Whole(gap + next, c)) {
             i++;
             continue;
         }
@@ -70,7 +72,7 @@ static int FitsWithLateFrames(const long long *stamps, int n, long long c)
             continue;
         // The stamps may begin after a late frame's long gap, or end
         // before its short one.
-        if ((i == 1 && gap < c * 3 / 5) || i == n - 1)
+        if ((i == 1 && gap < c * 9 / 20) || i == n - 1)
             continue;
         return 0;
     }

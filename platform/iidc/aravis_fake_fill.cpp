@@ -6,8 +6,10 @@
 // backend knows the frame's size from its width, height and layout.
 //
 // Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED) the fill sleeps
-// through the frames that never arrive; a late one (_LATE) reaches the host
-// late, with the stamp the camera gave it on time. Aravis sets a filled buffer's status
+// through the frames that never arrive. A frame the host gets late (_LATE)
+// is played as a whole one: a GigE camera stamps its frames itself, so the
+// program sees nothing of it, and a fill that slept longer would make the
+// fake's own stream thread skip the next frame. Aravis sets a filled buffer's status
 // to SUCCESS before calling the fill and gives the callback no way to change
 // it, so a damaged frame cannot come back flagged as GigE's MISSING_PACKETS
 // would; the fill drops it too, which is what a consumer of a flagged
@@ -98,10 +100,7 @@ static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32 gainRa
     for (int skipped = 0; skipped < kMostSkipped && Dropped(f, k); skipped++)
         k++;
     int64_t delivered = CameraModelDeliveryNs(f->model, k);
-    int64_t late = LinkFaultsFate(&f->link, k) == kLinkLate
-                       ? LinkFaultsLateNs(k, (int64_t)(s->periodMs * 1e6))
-                       : 0;
-    SleepUntil(delivered + late);
+    SleepUntil(delivered);
     GainFromRegisters(f, gainRaw);
     CameraModelRender(f->model, k, f->rgb.data());
     ArvPixelsFromRgb(f->layout, f->rgb.data(), dst, w, h);

@@ -39,6 +39,7 @@ class InProcessFake(SyncedRecording, unittest.TestCase):
     model. The synchronised recordings of test_sync run on it as well."""
     camera = "aravis:Fake_1"
     wrap = IN_NETNS
+    stamps_on_arrival = False
 
     def camera_env(self):
         return {}

@@ -213,6 +213,9 @@ TEST(MeasurePeriod, ALinkThatLosesMostFramesStillGivesOnePeriod) {
         {"most gaps two or three periods", {0, 3, 5, 7, 10, 11, 14, 16, 18}, -1},
         {"two single gaps among doubles", {0, 1, 4, 6, 8, 11, 12, 15, 17, 19}, -1},
         {"a stamp 10 ms early", {0, 1, 3, 6, 8, 10, 12, 14, 16, 18}, 5},
+        // Three periods then one: the pair a frame half a period late
+        // would leave if the period were twice as long.
+        {"threes followed by ones among twos", {0, 3, 4, 6, 8, 11, 12, 14, 16, 18}, -1},
     };
     for (const Case &c : cases) {
         std::vector<long long> stamps;
@@ -240,7 +243,7 @@ TEST(MeasurePeriod, FramesStampedLateLeaveThePeriodAndTheJitterAlone) {
         bool ends = false;          // the first and last frames come 2/3 late
     } cases[] = {
         {"two thirds late", {2.0 / 3, 2.0 / 3, 0}},
-        {"a half, 0.6 and 0.9 late", {0.5, 0.6, 0.9}},
+        {"0.56, 0.6 and 0.9 late", {0.56, 0.6, 0.9}},
         {"three quarters late, twice", {0.75, 0, 0.75}},
         {"the first and the last come 2/3 late", {0, 0, 0}, true},
     };
@@ -258,6 +261,13 @@ TEST(MeasurePeriod, FramesStampedLateLeaveThePeriodAndTheJitterAlone) {
         EXPECT_NEAR(period, p, 300) << c.what;
         EXPECT_LE(j, 700) << c.what;
     }
+    // No frame late, and every second gap a millisecond short of the one
+    // before: such pairs are no late frames' pairs of a double period.
+    std::vector<long long> stamps;
+    for (int k = 0; k < 24; k++) stamps.push_back(3000000 + k * period + (k % 2) * 1000);
+    long long p = 0, j = 0;
+    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
+    EXPECT_NEAR(period, p, 300);
 }
 
 }  // namespace
