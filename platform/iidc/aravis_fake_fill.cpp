@@ -6,16 +6,16 @@
 // backend knows the frame's size from its width, height and layout.
 //
 // Over a lossy link (LUMICOR_SIM_FRAMES_LOST / _DAMAGED) the fill sleeps
-// through the frames that never arrive. A frame the host gets late (_LATE)
-// is played as a whole one: a GigE camera stamps its frames itself, so the
+// through the frames that never arrive. Aravis sets a filled buffer's
+// status to SUCCESS before calling the fill and gives the callback no way
+// to change it, so a damaged frame cannot come back flagged as GigE's
+// MISSING_PACKETS would; the fill drops it too, which is what a consumer of
+// a flagged buffer does with it. The fake's stream thread waits on the fill
+// and its teardown on that thread, so a run of lost frames ends after a
+// bounded number with a whole one. A frame the host gets late (_LATE) is
+// played as a whole one: a GigE camera stamps its frames itself, so the
 // program sees nothing of it, and a fill that slept longer would make the
-// fake's own stream thread skip the next frame. Aravis sets a filled buffer's status
-// to SUCCESS before calling the fill and gives the callback no way to change
-// it, so a damaged frame cannot come back flagged as GigE's MISSING_PACKETS
-// would; the fill drops it too, which is what a consumer of a flagged
-// buffer does with it. The fake's stream thread waits on the fill and its
-// teardown on that thread, so a run of lost frames ends after a bounded
-// number with a whole one.
+// fake's stream thread skip the next frame.
 #include "platform/iidc/aravis_fake_fill.h"
 
 #include "platform/camera_model/camera_model.h"
