@@ -12,11 +12,9 @@ void FramePlaces(FramePlaceList *l)
     // same way: then it was the grid that had moved.
     int anchor = 0;
     long long stray = 0;
-    for (int i = 0; i < l->n; i++) {
-        if (i == 0) {
-            place[0] = 0;
-            continue;
-        }
+    if (l->n > 0)
+        place[0] = 0;
+    for (int i = 1; i < l->n; i++) {
         long long d = s[i] - s[anchor];
         long long k = llround((double)d / (double)period);
         long long off = d - k * period;
@@ -37,13 +35,13 @@ void FramePlaces(FramePlaceList *l)
     }
 }
 
-// The first index whose stamp is at least t.
-static int FirstStampAtLeast(const FramePlaceList *l, long long t)
+// The first index of ascending a[0..n) whose value is at least v.
+static int FirstAtLeast(const long long *a, int n, long long v)
 {
-    int lo = 0, hi = l->n;
+    int lo = 0, hi = n;
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (l->stamps[mid] < t)
+        if (a[mid] < v)
             lo = mid + 1;
         else
             hi = mid;
@@ -55,7 +53,7 @@ static int FirstStampAtLeast(const FramePlaceList *l, long long t)
 // none around it did.
 static int Anchor(const FramePlaceList *l, long long t)
 {
-    int at = FirstStampAtLeast(l, t), best = -1;
+    int at = FirstAtLeast(l->stamps, l->n, t), best = -1;
     for (int i = at - 2; i <= at + 1; i++) {
         if (i < 0 || i >= l->n || l->moved[i])
             continue;
@@ -79,23 +77,9 @@ long long FramePlaceNear(const FramePlaceList *l, long long t)
     return l->place[a] + llround((double)(t - l->stamps[a]) / (double)l->period);
 }
 
-// The first index whose place is at least q.
-static int FirstPlaceAtLeast(const FramePlaceList *l, long long q)
-{
-    int lo = 0, hi = l->n;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (l->place[mid] < q)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
 int PlaceFilled(const FramePlaceList *l, long long q)
 {
-    int i = FirstPlaceAtLeast(l, q);
+    int i = FirstAtLeast(l->place, l->n, q);
     return i < l->n && l->place[i] == q;
 }
 
@@ -103,6 +87,6 @@ int PlacesEmpty(const FramePlaceList *l, long long from, long long to)
 {
     if (to <= from)
         return 0;
-    int filled = FirstPlaceAtLeast(l, to) - FirstPlaceAtLeast(l, from);
+    int filled = FirstAtLeast(l->place, l->n, to) - FirstAtLeast(l->place, l->n, from);
     return (int)(to - from) - filled;
 }
