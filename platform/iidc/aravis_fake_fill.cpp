@@ -12,16 +12,18 @@
 // MISSING_PACKETS would; the fill drops it too, which is what a consumer of
 // a flagged buffer does with it. The fake's stream thread waits on the fill
 // and its teardown on that thread, so a run of lost frames ends after a
-// bounded number with a whole one. A frame the host gets late (_LATE) is
-// played as a whole one: a GigE camera stamps its frames itself, so the
-// program sees nothing of it, and a fill that slept longer would make the
-// fake's stream thread skip the next frame.
+// bounded number with a whole one. Frames the host gets late (_LATE) it
+// cannot play: the fill sets the host's stamp itself, and a fill that
+// slept the lateness out made the fake lose the next frame. Asked for
+// them, it ends the process rather than pass for a camera that has them.
 #include "platform/iidc/aravis_fake_fill.h"
 
 #include "platform/camera_model/camera_model.h"
 #include "platform/camera_model/link_faults.h"
 
+#include <stdio.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <vector>
@@ -121,6 +123,10 @@ ArvFakeFill *ArvFakeFillStart(ArvFakeCamera *fake, int width, int height, ArvPix
     f->bufferBytes = bufferBytes;
     f->next = -1;
     f->link = LinkFaultsFromEnv();
+    if (f->link.latePerThousand > 0) {
+        fprintf(stderr, "LUMICOR_SIM_FRAMES_LATE: the Aravis fake cannot deliver frames late\n");
+        _exit(2);
+    }
     f->rgb.assign((size_t)width * height * 3, 0);
     CameraModelSettings s;
     // The model counts exposure in shutter steps of 20 us.

@@ -39,10 +39,21 @@ class InProcessFake(SyncedRecording, unittest.TestCase):
     model. The synchronised recordings of test_sync run on it as well."""
     camera = "aravis:Fake_1"
     wrap = IN_NETNS
-    stamps_on_arrival = False
 
     def camera_env(self):
         return {}
+
+    def test_a_host_that_stamps_frames_late(self):
+        """The fake sets each buffer's host stamp itself and cannot deliver a
+        frame late: asked to, it ends the program instead of passing for a
+        camera that does."""
+        cwd = harness.workdir(self)
+        app = Lumicor(cwd, camera=self.camera, env={"LUMICOR_SIM_FRAMES_LATE": "100"},
+                      wrap=self.wrap)
+        self.addCleanup(app.stop)
+        self.assertEqual(app.wait_exit(timeout=30), 2, app.err)
+        self.assertIn("LUMICOR_SIM_FRAMES_LATE: the Aravis fake cannot deliver frames late\n",
+                      app.err)
 
     def test_live_view_runs_and_esc_ends_with_status_1(self):
         _, app = self.run_program({})

@@ -124,7 +124,6 @@ class SyncedRecording:
     """Mixed into a test case that says how to start the program on its camera
     (and, in `wrap`, what to start it under)."""
     wrap = ()
-    stamps_on_arrival = True   # the driver stamps a frame when the host gets it
 
     def run_program(self, settings, write_pattern=write_quadrant_pattern):
         cwd = harness.workdir(self)
@@ -232,8 +231,6 @@ class SyncedRecording:
         half a period late, right before the next: nothing was lost, so
         nothing is said or counted as lost, and every frame shows its own
         half."""
-        if not self.stamps_on_arrival:
-            self.skipTest("this camera stamps its frames itself: a late arrival shows nowhere")
         self.check_settings({"LUMICOR_SIM_FRAMES_LATE": "100"}, "late frames", nothing_lost=True)
 
     def test_a_lens_cap_is_said_and_the_frames_marked_unchecked(self):
