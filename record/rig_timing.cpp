@@ -110,12 +110,13 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
         if (c <= 0 || !PeriodFits(gaps, g, c, i))
             continue;
         // A frame stamped late leaves a gap short of a period before the
-        // next, and the short gap can be a whole fraction of the period.
-        // The period is then the multiple of it that fits as well, when the
-        // only gaps that are no whole multiple of that are late frames'.
-        for (int j = 6; j > 1; j--)
-            if (FitsWithLateFrames(stamps, n, j * c)) {
-                c *= j;
+        // next, and the short gap can be a whole fraction of the period
+        // (a frame 0.95 of a period late leaves a twentieth). The period is
+        // then the longest gap that fits every gap once late frames' pairs
+        // are allowed for.
+        for (int j = g - 1; j > i; j--)
+            if (gaps[j] >= c * 3 / 2 && FitsWithLateFrames(stamps, n, gaps[j])) {
+                c = gaps[j];
                 break;
             }
         // The median of the one-period gaps, taken again about itself:

@@ -246,6 +246,8 @@ TEST(MeasurePeriod, FramesStampedLateLeaveThePeriodAndTheJitterAlone) {
         {"0.56, 0.6 and 0.9 late", {0.56, 0.6, 0.9}},
         {"three quarters late, twice", {0.75, 0, 0.75}},
         {"the first and the last come 2/3 late", {0, 0, 0}, true},
+        // Gaps of a twentieth and three twentieths of the period.
+        {"0.95 and 0.85 late", {0.95, 0.85, 0}},
     };
     for (const Case &c : cases) {
         std::vector<long long> stamps;
