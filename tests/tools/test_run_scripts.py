@@ -75,11 +75,22 @@ class WithDisplayTest(unittest.TestCase):
         p = subprocess.Popen([os.path.join(SCRIPTS, "run.sh")], env=script_env(self.results, **camera),
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if escape:
-            window = subprocess.run(["xdotool", "search", "--sync", "--name", "^GLUT Camera$"],
-                                    capture_output=True, text=True, timeout=120).stdout.split()[0]
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=30)
-            time.sleep(1)
-            subprocess.run(["xdotool", "key", "--window", window, "Escape"], check=True, timeout=30)
+            # Seen twice in CI: the window found had gone (BadWindow) by the
+            # time Esc was sent. Esc goes to the window there is while the
+            # program runs; a program that ended shows why in its output.
+            deadline = time.monotonic() + 60
+            while p.poll() is None:
+                self.assertLess(time.monotonic(), deadline, "no window took Esc")
+                found = subprocess.run(["xdotool", "search", "--sync", "--name", "^GLUT Camera$"],
+                                       capture_output=True, text=True, timeout=120).stdout.split()
+                if not found:
+                    continue
+                window = found[-1]
+                subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=30)
+                time.sleep(1)
+                if subprocess.run(["xdotool", "key", "--window", window, "Escape"],
+                                  timeout=30).returncode == 0:
+                    break
         out, _ = p.communicate(timeout=300)
         return p.returncode, out
 
