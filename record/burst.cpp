@@ -93,13 +93,20 @@ static int AimedAt(const Burst *b, long long t)
     return -1;
 }
 
+// The time on the grid nearest to t.
+static long long OnGrid(const Burst *b, long long t)
+{
+    long long period = Rig.periodUs;
+    return b->grid + llround((double)(t - b->grid) / (double)period) * period;
+}
+
 // The grid follows the camera's clock through the frames kept; a stamp
 // far off it moves it only when the frame after strays the same way, so
 // that one late stamp does not shift every later target.
 static void FollowClock(Burst *b, long long stamp)
 {
     long long period = Rig.periodUs;
-    long long off = stamp - b->grid - llround((double)(stamp - b->grid) / (double)period) * period;
+    long long off = stamp - OnGrid(b, stamp);
     if (llabs(off) < period / 4 || (b->stray != 0 && llabs(off - b->stray) < period / 8)) {
         b->grid = stamp;
         b->stray = 0;
@@ -176,7 +183,7 @@ static int KeepTargeted(long long stamp, void *context)
     } else {
         Camera.getRGB(b->spare);
         b->runSpare = n;
-        b->runAt[n] = b->grid + llround((double)(stamp - b->grid) / (double)period) * period;
+        b->runAt[n] = OnGrid(b, stamp);
     }
     FollowClock(b, stamp);
     return b->untilAll && b->missing == 0;
@@ -214,7 +221,7 @@ static void PacedPass(Burst *b)
             // Its half is up already: the first frame after the previous
             // one that the half filled.
             long long t = previous >= 0 ? previous + period : shownSince + Rig.newLeadUs;
-            t = b->grid + llround((double)(t - b->grid) / (double)period) * period;
+            t = OnGrid(b, t);
             while (t < shownSince + Rig.newLeadUs || t < CameraNow() + 1000)
                 t += period;
             b->target[k] = t;
@@ -225,7 +232,7 @@ static void PacedPass(Burst *b)
             if (PatternPhase != k % 2)
                 SendHalf();   // its half is up since a time not known
             long long wanted = previous >= 0 ? previous + m * period : anchor;
-            b->target[k] = b->grid + llround((double)(wanted - b->grid) / (double)period) * period;
+            b->target[k] = OnGrid(b, wanted);
             while (previous < 0 && b->target[k] - Rig.newLeadUs < CameraNow() + 5000)
                 b->target[k] += period;
             for (;;) {
