@@ -75,22 +75,25 @@ class WithDisplayTest(unittest.TestCase):
         p = subprocess.Popen([os.path.join(SCRIPTS, "run.sh")], env=script_env(self.results, **camera),
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if escape:
-            # Seen twice in CI: the window found had gone (BadWindow) by the
-            # time Esc was sent. Esc goes to the window there is while the
-            # program runs; a program that ended shows why in its output.
+            # Esc goes through XTEST alone, to the focused window: press and
+            # release both go to the server. With --window, xdotool sends the
+            # release by XSendEvent to a window the press has already closed
+            # (BadWindow), aborts, and leaves Escape held down for every
+            # program started later on this display. No --sync in the search:
+            # a program that ended before its window came must not keep the
+            # test waiting; its output says why.
             deadline = time.monotonic() + 60
             while p.poll() is None:
                 self.assertLess(time.monotonic(), deadline, "no window took Esc")
-                found = subprocess.run(["xdotool", "search", "--sync", "--name", "^GLUT Camera$"],
-                                       capture_output=True, text=True, timeout=120).stdout.split()
-                if not found:
+                found = subprocess.run(["xdotool", "search", "--name", "^GLUT Camera$"],
+                                       capture_output=True, text=True, timeout=30).stdout.split()
+                if not found or subprocess.run(["xdotool", "windowfocus", "--sync", found[-1]],
+                                               capture_output=True, timeout=30).returncode != 0:
+                    time.sleep(0.2)
                     continue
-                window = found[-1]
-                subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=30)
                 time.sleep(1)
-                if subprocess.run(["xdotool", "key", "--window", window, "Escape"],
-                                  timeout=30).returncode == 0:
-                    break
+                subprocess.run(["xdotool", "key", "Escape"], timeout=30)
+                break
         out, _ = p.communicate(timeout=300)
         return p.returncode, out
 
