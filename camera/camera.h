@@ -2,7 +2,7 @@
 #ifndef LUMICOR_CAMERA_H
 #define LUMICOR_CAMERA_H
 
-#include "platform/iidc/1394Camera.h"
+#include "platform/camera_driver/1394Camera.h"
 #include "platform/imaging/imaging.h"
 
 extern C1394Camera Camera;           // built before main, destroyed at exit

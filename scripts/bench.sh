@@ -23,7 +23,7 @@ for rig in defaults stressed; do
     echo "== recording on the sim camera, $rig"
     env $settings LUMICOR_CAMERA=sim scripts/with-display.sh build/bench/record_bench "$@"
     echo "== capture on the emulated USB IIDC camera, $rig"
-    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
+    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/tools/iidc_emulator" \
         scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
     echo "== capture on Aravis's fake camera (Fake_1), $rig"
     env $settings LUMICOR_CAMERA=aravis:Fake_1 \
@@ -36,6 +36,6 @@ for rig in harsh damaged; do
     env $settings LUMICOR_CAMERA=sim scripts/with-display.sh build/bench/record_bench \
         --benchmark_filter=Capture "$@"
     echo "== capture on the emulated USB IIDC camera, $rig"
-    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/emulator" \
+    env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/tools/iidc_emulator" \
         scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
 done

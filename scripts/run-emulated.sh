@@ -16,7 +16,7 @@ top=$PWD
 build_lumicor lumicor iidc-emulator demo-picture
 
 unset LUMICOR_CAMERA
-LD_LIBRARY_PATH="$build/emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+LD_LIBRARY_PATH="$build/tools/iidc_emulator${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export LD_LIBRARY_PATH
 
 # What the dynamic linker will load, so the output shows the real libdc1394

@@ -12,6 +12,8 @@ import threading
 import time
 
 BUILD = os.environ.get("LUMICOR_BUILD", "")
+# The emulated USB IIDC camera: first on LD_LIBRARY_PATH, it stands beneath libdc1394.
+EMULATOR = os.path.join(BUILD, "tools", "iidc_emulator")
 BINARY = os.path.join(BUILD, "lumicor")
 FAKECAM = os.path.join(BUILD, "tests", "fakes", "lumicor_fakecam")
 

@@ -12,7 +12,7 @@ import harness
 from harness import BANNER, CAPTURED, EXPORTED, RECORDING, Lumicor
 from test_recording import write_quadrant_pattern
 
-EMULATOR_DIR = os.path.join(harness.BUILD, "emulator")
+EMULATOR_DIR = harness.EMULATOR
 ASAN_BINARY = os.environ.get("LUMICOR_ASAN_BINARY", "")
 
 STALLED = "The camera stopped sending frames.\n"

@@ -255,7 +255,7 @@ class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
         return {}
 
 
-EMULATOR = os.path.join(harness.BUILD, "emulator")
+EMULATOR = harness.EMULATOR
 
 
 class SyncOnEmulatedCamera(SyncedRecording, unittest.TestCase):

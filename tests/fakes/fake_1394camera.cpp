@@ -15,7 +15,7 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include "platform/iidc/1394Camera.h"
+#include "platform/camera_driver/1394Camera.h"
 
 FakeCameraConfig &FakeCamera()
 {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/iidc/1394Camera.h"
+#include "platform/camera_driver/1394Camera.h"
 
 inline void StartLikeTheProgram(C1394Camera &cam, unsigned long mode = 1, unsigned long rate = 4)
 {

@@ -35,7 +35,7 @@ class HeadlessRunTest(unittest.TestCase):
             ("run.sh", "sim", ["Camera: simulated (LUMICOR_CAMERA=sim)"]),
             ("run-emulated.sh", "emulated",
              ["Camera: emulated USB IIDC camera through libdc1394 (LUMICOR_CAMERA unset)",
-              "  libdc1394: /", f"  libusb-1.0 (the emulated camera): {BUILD}/emulator/libusb-1.0.so.0"]),
+              "  libdc1394: /", f"  libusb-1.0 (the emulated camera): {BUILD}/tools/iidc_emulator/libusb-1.0.so.0"]),
         ]
         env = script_env(self.results)
         env.pop("DISPLAY", None)

@@ -1,0 +1,434 @@
+// A GenICam camera through Aravis (GigE Vision, USB3 Vision, or Aravis's
+// in-process fake). The IIDC codes the program passes map onto GenICam
+// features: mode 1's 320 x 240 becomes the region, clamped to what the
+// camera takes, since Aravis checks no ranges; the rate code becomes
+// AcquisitionFrameRate where the camera has one; the shutter becomes
+// ExposureTime at 20 us a step; GainAuto, ExposureAuto and BalanceWhiteAuto
+// go Off. The camera sends RGB8 where it offers it, else a Bayer 8-bit
+// mosaic, else Mono8, and GetRGB converts.
+//
+// Finished buffers wait in the stream's output queue, oldest first, as the
+// sim's ring does: with all buffers full the camera's new frames are lost.
+// A buffer that did not arrive whole (missing packets, a short payload) goes
+// straight back to the stream, never held as a frame; so a GigE camera sends
+// the largest packets its path carries (aravis_packet_size.cpp). A camera whose
+// control channel is lost (Aravis's "control-lost") is gone for good.
+//
+// Discovery broadcasts on every interface; the tests run the program in a
+// network namespace with only loopback up and name GigE cameras by address.
+#include "platform/camera_driver/iidc_backend.h"
+
+#include "platform/camera_driver/1394Camera.h"
+#include "platform/camera_model/aravis_fake_fill.h"
+#include "platform/camera_driver/aravis/aravis_packet_size.h"
+#include "platform/camera_driver/aravis/aravis_pixels.h"
+#include "platform/camera_driver/driver_clock.h"
+#include "platform/camera_driver/iidc_codes.h"
+
+#include <arv.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const int kBuffers = 4;
+const double kUsPerShutterStep = 20.0;
+
+// Preferred first: RGB needs no conversion, a mosaic keeps the colours.
+const struct {
+    ArvPixelFormat format;
+    ArvPixels layout;
+} kLayouts[] = {
+    {ARV_PIXEL_FORMAT_RGB_8_PACKED, ARV_PIXELS_RGB8},
+    {ARV_PIXEL_FORMAT_BGR_8_PACKED, ARV_PIXELS_BGR8},
+    {ARV_PIXEL_FORMAT_BAYER_RG_8, ARV_PIXELS_BAYER_RG8},
+    {ARV_PIXEL_FORMAT_BAYER_GR_8, ARV_PIXELS_BAYER_GR8},
+    {ARV_PIXEL_FORMAT_BAYER_GB_8, ARV_PIXELS_BAYER_GB8},
+    {ARV_PIXEL_FORMAT_BAYER_BG_8, ARV_PIXELS_BAYER_BG8},
+    {ARV_PIXEL_FORMAT_MONO_8, ARV_PIXELS_MONO8},
+};
+
+ArvPixels LayoutOf(ArvPixelFormat format) {
+    for (const auto &l : kLayouts)
+        if (l.format == format) return l.layout;
+    return ARV_PIXELS_NONE;
+}
+
+// True when the call went through; a failure's message is dropped.
+bool Ok(GError *&error) {
+    if (!error) return true;
+    g_clear_error(&error);
+    return false;
+}
+
+// The value nearest `want` that the feature takes: within [lo, hi] and on
+// the increment's grid from lo.
+int Fit(int want, int lo, int hi, int inc) {
+    if (inc < 1) inc = 1;
+    if (hi < lo) return lo;
+    if (want <= lo) return lo;
+    if (want > hi) want = hi;
+    return lo + (want - lo) / inc * inc;
+}
+
+void OnControlLost(ArvDevice *, gpointer gone) {
+    static_cast<std::atomic<bool> *>(gone)->store(true);
+}
+
+struct AravisBackend : IidcBackend {
+    std::string id;  // empty: the first camera found
+    ArvCamera *camera = nullptr;
+    ArvFakeCamera *fake = nullptr;  // the in-process fake, when that is the camera
+    ArvStream *stream = nullptr;
+    ArvBuffer *held = nullptr;      // the frame taken last
+    long long heldStamp = 0;        // its stamp, monotonic
+    ArvFakeFill *fill = nullptr;
+    std::atomic<bool> gone{false};
+    gulong lostHandler = 0;
+    bool capturing = false;
+    long long wholeCount = 0, damagedCount = 0;  // buffers taken or dropped by the grabs
+    unsigned long rate = 4;
+    int boundMs = IidcGrabBoundMs(4);
+    int width = 0, height = 0;
+    ArvPixelFormat format = 0;
+    ArvPixels layout = ARV_PIXELS_NONE;
+    size_t frameBytes = 0;
+
+    explicit AravisBackend(const char *cameraId) : id(cameraId ? cameraId : "") {}
+
+    ~AravisBackend() override {
+        bool abandoned = gone.load();
+        Release();
+        if (!abandoned) arv_shutdown();
+    }
+
+    void Release() {
+        if (camera && capturing && !gone.load()) {
+            GError *e = nullptr;
+            arv_camera_stop_acquisition(camera, &e);
+            Ok(e);
+        }
+        capturing = false;
+        if (camera && lostHandler)
+            g_signal_handler_disconnect(arv_camera_get_device(camera), lostHandler);
+        lostHandler = 0;
+        // A camera that is gone would hold the teardown for seconds of
+        // unanswered register writes (stopping its stream channel, leaving
+        // control); the process is ending or starting over, so leave its
+        // objects as they are.
+        if (gone.load()) {
+            stream = nullptr;
+            held = nullptr;
+            camera = nullptr;
+            fake = nullptr;
+            return;
+        }
+        // The stream's thread ends with the stream; only then may the fill
+        // it calls go.
+        if (stream) g_object_unref(stream);
+        stream = nullptr;
+        if (held) g_object_unref(held);
+        held = nullptr;
+        if (fill) ArvFakeFillStop(fake, fill);
+        fill = nullptr;
+        if (camera) g_object_unref(camera);
+        camera = nullptr;
+        fake = nullptr;
+    }
+
+    int CheckLink() override {
+        Release();
+        gone = false;
+        // The in-process fake is found only on its own interface, which
+        // Aravis leaves off.
+        if (id.compare(0, 5, "Fake_") == 0) arv_enable_interface("Fake");
+        GError *e = nullptr;
+        camera = arv_camera_new(id.empty() ? nullptr : id.c_str(), &e);
+        if (!camera) {
+            std::fprintf(stderr, "lumicor: aravis: %s\n",
+                         e ? e->message : "no camera found");
+            Ok(e);
+            return -1;
+        }
+        ArvDevice *device = arv_camera_get_device(camera);
+        if (ARV_IS_FAKE_DEVICE(device))
+            fake = arv_fake_device_get_fake_camera(ARV_FAKE_DEVICE(device));
+        lostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(OnControlLost), &gone);
+        return 0;
+    }
+
+    int SelectCamera(int index) override { return camera && index == 0 ? 0 : -1; }
+
+    int InitCamera() override {
+        if (!camera || capturing) return -1;
+        GError *e = nullptr;
+        // A run that died mid-capture may have left the camera sending.
+        arv_camera_stop_acquisition(camera, &e);
+        Ok(e);
+        if (arv_camera_is_feature_available(camera, "TriggerMode", &e)) arv_camera_clear_triggers(camera, &e);
+        Ok(e);
+        arv_camera_set_acquisition_mode(camera, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
+        return Ok(e) ? 0 : -1;
+    }
+
+    int SetVideoFormat(unsigned long f) override { return camera && f == 0 ? 0 : -1; }
+
+    // The first layout of kLayouts the camera offers.
+    bool ChooseLayout() {
+        GError *e = nullptr;
+        guint n = 0;
+        gint64 *offered = arv_camera_dup_available_pixel_formats(camera, &n, &e);
+        if (!Ok(e) || !offered) return false;
+        bool chosen = false;
+        for (const auto &l : kLayouts) {
+            for (guint i = 0; i < n && !chosen; i++)
+                if ((ArvPixelFormat)offered[i] == l.format) {
+                    arv_camera_set_pixel_format(camera, l.format, &e);
+                    chosen = Ok(e);
+                }
+            if (chosen) break;
+        }
+        g_free(offered);
+        return chosen;
+    }
+
+    int SetVideoMode(unsigned long mode) override {
+        if (!camera || capturing || mode >= (unsigned long)kIidcFormat0ModeCount) return -1;
+        if (!ChooseLayout()) return -1;
+        GError *e = nullptr;
+        gint xlo = 0, xhi = 0, ylo = 0, yhi = 0, wlo, whi, hlo, hhi;
+        if (arv_camera_is_region_offset_available(camera, &e)) {
+            arv_camera_get_x_offset_bounds(camera, &xlo, &xhi, &e);
+            Ok(e);
+            arv_camera_get_y_offset_bounds(camera, &ylo, &yhi, &e);
+            Ok(e);
+        }
+        Ok(e);
+        arv_camera_get_width_bounds(camera, &wlo, &whi, &e);
+        gint winc = arv_camera_get_width_increment(camera, &e);
+        arv_camera_get_height_bounds(camera, &hlo, &hhi, &e);
+        gint hinc = arv_camera_get_height_increment(camera, &e);
+        if (!Ok(e)) return -1;
+        const IidcFormat0Mode &m = kIidcFormat0Modes[mode];
+        arv_camera_set_region(camera, xlo, ylo, Fit(m.width, wlo, whi, winc),
+                              Fit(m.height, hlo, hhi, hinc), &e);
+        return Ok(e) ? 0 : -1;
+    }
+
+    int SetVideoFrameRate(unsigned long r) override {
+        if (!camera || capturing || r >= (unsigned long)kIidcFrameRateCount) return -1;
+        GError *e = nullptr;
+        if (!arv_camera_is_frame_rate_available(camera, &e)) {
+            Ok(e);
+            return -1;
+        }
+        double lo = 0, hi = 0, want = IidcFramesPer8s(r) / 8.0;
+        arv_camera_get_frame_rate_bounds(camera, &lo, &hi, &e);
+        if (!Ok(e)) return -1;
+        bool exact = want >= lo && want <= hi;
+        arv_camera_set_frame_rate(camera, want < lo ? lo : want > hi ? hi : want, &e);
+        if (!Ok(e)) return -1;
+        rate = r;
+        return exact ? 0 : -1;
+    }
+
+    bool HasExposure() {
+        GError *e = nullptr;
+        bool has = camera && arv_camera_is_exposure_time_available(camera, &e);
+        return Ok(e) && has;
+    }
+
+    unsigned long FeatureInquire(IidcFeatureRange *range) override {
+        *range = IidcFeatureRange{0, 0, 0, 0};
+        if (!camera) return 1;
+        if (!HasExposure()) return 0;
+        GError *e = nullptr;
+        double lo = 0, hi = 0;
+        arv_camera_get_exposure_time_bounds(camera, &lo, &hi, &e);
+        if (!Ok(e)) return 1;
+        double steps[2] = {std::ceil(lo / kUsPerShutterStep), std::floor(hi / kUsPerShutterStep)};
+        for (double &s : steps) s = s < 1 ? 1 : s > 0xFFFF ? 0xFFFF : s;
+        range->present = 1;
+        range->manual = 1;
+        range->minValue = (unsigned short)steps[0];
+        range->maxValue = (unsigned short)steps[1];
+        return 0;
+    }
+
+    unsigned long FeatureStatus() override {
+        if (!HasExposure()) return 1;
+        GError *e = nullptr;
+        arv_camera_get_exposure_time(camera, &e);
+        return Ok(e) ? 0 : 1;
+    }
+
+    int FeatureSetAutoMode(int on) override {
+        if (!camera) return -1;
+        GError *e = nullptr;
+        bool hasAuto = arv_camera_is_exposure_auto_available(camera, &e);
+        if (!Ok(e) || !hasAuto) return on ? -1 : 0;
+        arv_camera_set_exposure_time_auto(camera, on ? ARV_AUTO_CONTINUOUS : ARV_AUTO_OFF, &e);
+        return Ok(e) ? 0 : -1;
+    }
+
+    int FeatureSetValue(unsigned short value) override {
+        if (!HasExposure() || capturing) return -1;
+        GError *e = nullptr;
+        arv_camera_set_exposure_time(camera, value * kUsPerShutterStep, &e);
+        return Ok(e) ? 0 : -1;
+    }
+
+    // GenICam's auto features leave their last value in place when
+    // switched Off, so Off is all that manual needs here.
+    bool AutoOff(const char *feature) {
+        GError *e = nullptr;
+        bool has = arv_camera_is_feature_available(camera, feature, &e);
+        if (!Ok(e) || !has) return true;
+        const char *now = arv_camera_get_string(camera, feature, &e);
+        if (Ok(e) && now && std::strcmp(now, "Off") == 0) return true;
+        arv_camera_set_string(camera, feature, "Off", &e);
+        return Ok(e);
+    }
+
+    unsigned long SetFeaturesManual() override {
+        if (!camera || capturing) return 0;
+        unsigned long automatic = 0;
+        if (!AutoOff("GainAuto")) automatic |= CAM_FEATURE_GAIN;
+        if (!AutoOff("ExposureAuto")) automatic |= CAM_FEATURE_EXPOSURE;
+        if (!AutoOff("BalanceWhiteAuto")) automatic |= CAM_FEATURE_WHITE_BALANCE;
+        return automatic;
+    }
+
+    int StartImageCapture(int *w, int *h) override {
+        if (!camera || capturing) return -1;
+        // The size and layout published must be those of the frames that
+        // arrive, whatever the set-up calls managed.
+        GError *e = nullptr;
+        gint x, y;
+        arv_camera_get_region(camera, &x, &y, &width, &height, &e);
+        format = arv_camera_get_pixel_format(camera, &e);
+        guint payload = arv_camera_get_payload(camera, &e);
+        double fps = arv_camera_is_frame_rate_available(camera, &e)
+                         ? arv_camera_get_frame_rate(camera, &e) : 0;
+        if (!Ok(e)) return -1;
+        layout = LayoutOf(format);
+        frameBytes = ArvPixelsFrameBytes(layout, width, height);
+        if (layout == ARV_PIXELS_NONE || width <= 0 || height <= 0 || payload < frameBytes)
+            return -1;
+        boundMs = IidcGrabBoundMs(rate);
+        // Ten of the camera's own periods, when it runs slower than asked.
+        if (fps > 0 && 10000.0 / fps > boundMs) boundMs = (int)std::ceil(10000.0 / fps);
+        if (fake) {
+            double exposureUs = HasExposure() ? arv_camera_get_exposure_time(camera, &e) : 0;
+            Ok(e);
+            fill = ArvFakeFillStart(fake, width, height, layout, fps > 0 ? fps : 30.0,
+                                    exposureUs, payload);
+        }
+        // The stream's receiver takes the packet size in force when it is
+        // made; a lossy link keeps many more frames whole in large packets.
+        ArvNegotiatePacketSize(camera);
+        stream = arv_camera_create_stream(camera, nullptr, nullptr, &e);
+        if (!Ok(e) || !stream) return -1;
+        for (int i = 0; i < kBuffers; i++)
+            arv_stream_push_buffer(stream, arv_buffer_new(payload, nullptr));
+        arv_camera_start_acquisition(camera, &e);
+        if (!Ok(e)) return -1;
+        capturing = true;
+        *w = width;
+        *h = height;
+        return 0;
+    }
+
+    // A buffer that holds a whole frame of the size and layout set up. The
+    // fake leaves the received size unset; its frames are whole when filled.
+    bool Whole(ArvBuffer *b) {
+        if (arv_buffer_get_status(b) != ARV_BUFFER_STATUS_SUCCESS ||
+            arv_buffer_get_payload_type(b) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE)
+            return false;
+        if (arv_buffer_get_image_width(b) != width || arv_buffer_get_image_height(b) != height ||
+            arv_buffer_get_image_pixel_format(b) != format)
+            return false;
+        size_t size = 0;
+        const void *data = arv_buffer_get_data(b, &size);
+        return data && (fake || size >= frameBytes);
+    }
+
+    // The host stamps a buffer on arrival, on the wall clock.
+    void Hold(ArvBuffer *b) {
+        if (held) arv_stream_push_buffer(stream, held);
+        held = b;
+        heldStamp = DriverStampFromWall((long long)(arv_buffer_get_system_timestamp(b) / 1000),
+                                        heldStamp);
+    }
+
+    // The oldest whole frame within timeoutMs (or, with `newest`, the newest
+    // already queued if there is one). Damaged buffers go back unseen.
+    int Grab(int timeoutMs, bool newest) {
+        if (!capturing) return CAM_NO_FRAME;
+        if (gone.load()) return CAM_GONE;
+        bool bad = false;
+        if (newest) {
+            ArvBuffer *got = nullptr;
+            while (ArvBuffer *b = arv_stream_try_pop_buffer(stream)) {
+                if (!Whole(b)) {
+                    bad = true;
+                    damagedCount++;
+                    arv_stream_push_buffer(stream, b);
+                    continue;
+                }
+                if (got) arv_stream_push_buffer(stream, got);
+                got = b;
+                wholeCount++;
+            }
+            if (got) {
+                Hold(got);
+                return 0;
+            }
+        }
+        gint64 deadline = g_get_monotonic_time() + (gint64)(timeoutMs < 0 ? boundMs : timeoutMs) * 1000;
+        for (;;) {
+            gint64 left = deadline - g_get_monotonic_time();
+            ArvBuffer *b = left > 0 ? arv_stream_timeout_pop_buffer(stream, (guint64)left)
+                                    : arv_stream_try_pop_buffer(stream);
+            if (!b) break;
+            if (Whole(b)) {
+                Hold(b);
+                wholeCount++;
+                return 0;
+            }
+            bad = true;
+            damagedCount++;
+            arv_stream_push_buffer(stream, b);
+        }
+        if (gone.load()) return CAM_GONE;
+        return bad ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+    }
+
+    int PollImage(int timeoutMs) override { return Grab(timeoutMs, false); }
+
+    void FrameCounts(long long *whole, long long *damaged) override {
+        *whole = wholeCount;
+        *damaged = damagedCount;
+    }
+    int CaptureNewest(int timeoutMs) override { return Grab(timeoutMs, true); }
+
+    long long FrameTimestamp() override { return held ? heldStamp : 0; }
+
+    long long ClockMicroseconds() override { return DriverMonotonicUs(); }
+
+    void GetRGB(unsigned char *rgb) override {
+        if (!rgb || !capturing) return;
+        size_t size;
+        const void *data = held ? arv_buffer_get_data(held, &size) : nullptr;
+        if (!data || ArvPixelsToRgb(layout, (const unsigned char *)data, rgb, width, height) != 0)
+            std::memset(rgb, 0, (size_t)width * height * 3);
+    }
+};
+
+}  // namespace
+
+IidcBackend *NewAravisBackend(const char *cameraId) { return new AravisBackend(cameraId); }

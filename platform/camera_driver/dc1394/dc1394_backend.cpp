@@ -1,0 +1,389 @@
+// A real IIDC camera through libdc1394-2. The IIDC codes the program passes
+// (format, mode, rate) are mapped onto libdc1394's enums; frames come from a
+// small DMA ring and are converted by libdc1394's own colour converter.
+//
+// Everything here must survive a machine with no 1394 hardware at all: any
+// step may find nothing, and the destructor runs whatever happened before.
+#include "platform/camera_driver/iidc_backend.h"
+
+#include "platform/camera_driver/1394Camera.h"
+#include "platform/camera_driver/dc1394/dc1394_convert.h"
+#include "platform/camera_driver/dc1394/dc1394_log.h"
+#include "platform/camera_driver/driver_clock.h"
+#include "platform/camera_driver/iidc_codes.h"
+
+#include <dc1394/dc1394.h>
+
+#include <poll.h>
+
+#include <time.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Format 0, modes 0..6, in the order of kIidcFormat0Modes.
+const dc1394video_mode_t kFormat0Modes[] = {
+    DC1394_VIDEO_MODE_160x120_YUV444, DC1394_VIDEO_MODE_320x240_YUV422,
+    DC1394_VIDEO_MODE_640x480_YUV411, DC1394_VIDEO_MODE_640x480_YUV422,
+    DC1394_VIDEO_MODE_640x480_RGB8,   DC1394_VIDEO_MODE_640x480_MONO8,
+    DC1394_VIDEO_MODE_640x480_MONO16,
+};
+static_assert(sizeof kFormat0Modes / sizeof kFormat0Modes[0] == kIidcFormat0ModeCount,
+              "one libdc1394 mode per IIDC format 0 mode");
+
+// Rate codes 0..7: 1.875 to 240 frames per second.
+const dc1394framerate_t kFrameRates[] = {
+    DC1394_FRAMERATE_1_875, DC1394_FRAMERATE_3_75, DC1394_FRAMERATE_7_5,
+    DC1394_FRAMERATE_15,    DC1394_FRAMERATE_30,   DC1394_FRAMERATE_60,
+    DC1394_FRAMERATE_120,   DC1394_FRAMERATE_240,
+};
+static_assert(sizeof kFrameRates / sizeof kFrameRates[0] == kIidcFrameRateCount,
+              "one libdc1394 rate per IIDC rate code");
+
+// The one control the program configures is the shutter. The program shows
+// patterns on a display and grabs them, so the exposure must not wander
+// between pattern halves as auto-exposure would make it; and the shutter's
+// raw register value (typically 1..~4095 on IIDC cameras) takes 500 as a
+// middling exposure, where brightness (often 0..255) would reject it and
+// gain would run near its top.
+const dc1394feature_t kControlFeature = DC1394_FEATURE_SHUTTER;
+
+const uint32_t kDmaBuffers = 4;
+
+int Ok(dc1394error_t err) { return err == DC1394_SUCCESS ? 0 : -1; }
+
+long long MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+struct Dc1394Backend : IidcBackend {
+    dc1394_t *bus = nullptr;
+    dc1394camera_list_t *list = nullptr;
+    dc1394camera_t *camera = nullptr;
+    // The last good frame, copied out of the ring: a ring buffer kept in
+    // hand would come round again as the ring turns, and libdc1394 would
+    // hand it out a second time while it is still ours.
+    std::vector<unsigned char> held;
+    bool haveFrame = false;
+    uint32_t heldWidth = 0, heldHeight = 0, heldDepth = 0;
+    dc1394color_coding_t heldCoding = DC1394_COLOR_CODING_MONO8;
+    long long heldStamp = 0;
+    long long wholeCount = 0, damagedCount = 0;
+    bool capturing = false;
+    bool gone = false;   // the camera stopped answering: no call goes to it again
+    int index = 0;
+    unsigned long format = 0;
+    unsigned long rate = 4;
+    uint32_t width = 0, height = 0;
+    dc1394feature_info_t feature;
+
+    Dc1394Backend() {
+        std::memset(&feature, 0, sizeof feature);
+        feature.id = kControlFeature;
+    }
+
+    ~Dc1394Backend() override { Release(); }
+
+    // Stopping transmission and capture hands the isochronous channel and
+    // bandwidth back to the bus; without that the next run cannot start.
+    void Release() {
+        haveFrame = false;
+        if (camera && capturing) {
+            if (!gone) dc1394_video_set_transmission(camera, DC1394_OFF);
+            dc1394_capture_stop(camera);
+        }
+        capturing = false;
+        gone = false;
+        if (camera) dc1394_camera_free(camera);
+        camera = nullptr;
+        if (list) dc1394_camera_free_list(list);
+        list = nullptr;
+        if (bus) dc1394_free(bus);
+        bus = nullptr;
+    }
+
+    int CheckLink() override {
+        Release();
+        Dc1394LogOnce();
+        bus = dc1394_new();
+        if (!bus) return -1;
+        if (dc1394_camera_enumerate(bus, &list) != DC1394_SUCCESS || !list) return -1;
+        return list->num >= 1 ? 0 : -1;
+    }
+
+    int SelectCamera(int i) override {
+        if (!list || i < 0 || (uint32_t)i >= list->num) return -1;
+        index = i;
+        return 0;
+    }
+
+    int InitCamera() override {
+        if (!list || capturing || (uint32_t)index >= list->num) return -1;
+        if (camera) dc1394_camera_free(camera);
+        camera = dc1394_camera_new(bus, list->ids[index].guid);
+        if (!camera) return -1;
+        // A run that died mid-capture may have left the camera sending, and
+        // another program may have left it waiting for an external trigger,
+        // when it sends nothing at all.
+        dc1394_video_set_transmission(camera, DC1394_OFF);
+        dc1394_external_trigger_set_power(camera, DC1394_OFF);
+        return Ok(dc1394_video_set_iso_speed(camera, DC1394_ISO_SPEED_400));
+    }
+
+    int SetVideoFormat(unsigned long f) override {
+        // Only format 0 has a mode table here; the program uses nothing else.
+        if (f != 0) return -1;
+        format = f;
+        return 0;
+    }
+
+    int SetVideoMode(unsigned long mode) override {
+        if (!camera || format != 0 || mode >= (unsigned long)kIidcFormat0ModeCount) return -1;
+        return Ok(dc1394_video_set_mode(camera, kFormat0Modes[mode]));
+    }
+
+    int SetVideoFrameRate(unsigned long r) override {
+        if (!camera || r >= (unsigned long)kIidcFrameRateCount) return -1;
+        if (dc1394_video_set_framerate(camera, kFrameRates[r]) != DC1394_SUCCESS) return -1;
+        rate = r;
+        return 0;
+    }
+
+    unsigned long FeatureInquire(IidcFeatureRange *range) override {
+        if (!camera || dc1394_feature_get(camera, &feature) != DC1394_SUCCESS) return 1;
+        range->present = feature.available == DC1394_TRUE;
+        range->manual = 0;
+        for (uint32_t i = 0; i < feature.modes.num; i++)
+            if (feature.modes.modes[i] == DC1394_FEATURE_MODE_MANUAL) range->manual = 1;
+        // A camera that lists no modes at all still takes values by hand.
+        if (feature.modes.num == 0) range->manual = range->present;
+        range->minValue = (unsigned short)(feature.min > 0xFFFF ? 0xFFFF : feature.min);
+        range->maxValue = (unsigned short)(feature.max > 0xFFFF ? 0xFFFF : feature.max);
+        return 0;
+    }
+
+    unsigned long FeatureStatus() override {
+        if (!camera) return 1;
+        dc1394feature_mode_t mode;
+        uint32_t value;
+        if (dc1394_feature_get_mode(camera, kControlFeature, &mode) != DC1394_SUCCESS ||
+            dc1394_feature_get_value(camera, kControlFeature, &value) != DC1394_SUCCESS)
+            return 1;
+        feature.current_mode = mode;
+        feature.value = value;
+        return 0;
+    }
+
+    int FeatureSetAutoMode(int on) override {
+        if (!camera) return -1;
+        return Ok(dc1394_feature_set_mode(
+            camera, kControlFeature,
+            on ? DC1394_FEATURE_MODE_AUTO : DC1394_FEATURE_MODE_MANUAL));
+    }
+
+    int FeatureSetValue(unsigned short value) override {
+        if (!camera) return -1;
+        return Ok(dc1394_feature_set_value(camera, kControlFeature, value));
+    }
+
+    // One feature out of automatic mode, at the value it has now. An
+    // automatic feature with no manual mode may still be switchable off
+    // (IIDC's auto exposure is usually only that). False when it stays
+    // automatic. A one-push adjustment in progress ends on its own.
+    bool FeatureManual(dc1394feature_t id) {
+        dc1394feature_info_t f;
+        std::memset(&f, 0, sizeof f);
+        f.id = id;
+        if (dc1394_feature_get(camera, &f) != DC1394_SUCCESS || f.available != DC1394_TRUE)
+            return true;
+        if (f.current_mode != DC1394_FEATURE_MODE_AUTO) return true;
+        // Only a feature that can be switched off says truly that it is.
+        if (f.on_off_capable == DC1394_TRUE && f.is_on == DC1394_OFF) return true;
+        bool manual = false;
+        for (uint32_t i = 0; i < f.modes.num; i++)
+            if (f.modes.modes[i] == DC1394_FEATURE_MODE_MANUAL) manual = true;
+        if (manual &&
+            dc1394_feature_set_mode(camera, id, DC1394_FEATURE_MODE_MANUAL) == DC1394_SUCCESS) {
+            // Written back so that a camera which drops to its default when
+            // leaving auto keeps the picture it had.
+            if (id == DC1394_FEATURE_WHITE_BALANCE)
+                dc1394_feature_whitebalance_set_value(camera, f.BU_value, f.RV_value);
+            else
+                dc1394_feature_set_value(camera, id, f.value);
+            return true;
+        }
+        return f.on_off_capable == DC1394_TRUE &&
+               dc1394_feature_set_power(camera, id, DC1394_OFF) == DC1394_SUCCESS;
+    }
+
+    unsigned long SetFeaturesManual() override {
+        if (!camera) return 0;
+        static const struct {
+            dc1394feature_t id;
+            unsigned long bit;
+        } kSelfAdjusting[] = {
+            {DC1394_FEATURE_GAIN, CAM_FEATURE_GAIN},
+            {DC1394_FEATURE_EXPOSURE, CAM_FEATURE_EXPOSURE},
+            {DC1394_FEATURE_WHITE_BALANCE, CAM_FEATURE_WHITE_BALANCE},
+            {DC1394_FEATURE_WHITE_SHADING, CAM_FEATURE_WHITE_BALANCE},
+            {DC1394_FEATURE_BRIGHTNESS, CAM_FEATURE_BRIGHTNESS},
+            {DC1394_FEATURE_IRIS, CAM_FEATURE_IRIS},
+        };
+        unsigned long automatic = 0;
+        for (const auto &f : kSelfAdjusting)
+            if (!FeatureManual(f.id)) automatic |= f.bit;
+        return automatic;
+    }
+
+    int StartImageCapture(int *w, int *h) override {
+        if (!camera || capturing) return -1;
+        // Ask the camera for its mode rather than trusting what was set:
+        // the size published must be the size of the frames that arrive.
+        dc1394video_mode_t mode;
+        if (dc1394_video_get_mode(camera, &mode) != DC1394_SUCCESS ||
+            dc1394_get_image_size_from_video_mode(camera, mode, &width, &height) !=
+                DC1394_SUCCESS)
+            return -1;
+        if (dc1394_capture_setup(camera, kDmaBuffers, DC1394_CAPTURE_FLAGS_DEFAULT) !=
+            DC1394_SUCCESS)
+            return -1;
+        capturing = true;
+        if (dc1394_video_set_transmission(camera, DC1394_ON) != DC1394_SUCCESS) return -1;
+        *w = (int)width;
+        *h = (int)height;
+        return 0;
+    }
+
+    // libdc1394's WAIT policy has no timeout: a camera that sends nothing
+    // would hold the caller for ever. Its capture descriptor becomes
+    // readable when a frame is ready, so wait on that and only then dequeue.
+    bool FrameReady(int timeoutMs) {
+        int fd = dc1394_capture_get_fileno(camera);
+        if (fd < 0) return false;
+        pollfd p = {fd, POLLIN, 0};
+        int n;
+        do n = poll(&p, 1, timeoutMs);
+        while (n < 0 && errno == EINTR);
+        return n > 0;
+    }
+
+    // A camera that sends nothing may be stalled or gone; only a register
+    // read tells which.
+    bool Answers() {
+        dc1394switch_t on;
+        return dc1394_video_get_transmission(camera, &on) == DC1394_SUCCESS;
+    }
+
+    // The oldest good frame, if one comes within timeoutMs. Every frame goes
+    // back to the ring at once, a good one after it is copied out; damaged
+    // ones (short, or failed transfers) are not looked at. A grab that gets
+    // nothing leaves the last frame readable.
+    int Dequeue(int timeoutMs) {
+        if (gone) return CAM_GONE;
+        long long deadline = MonotonicMs() + timeoutMs;
+        bool damaged = false;
+        for (;;) {
+            long long left = deadline - MonotonicMs();
+            if (!FrameReady(left > 0 ? (int)left : 0)) {
+                // Only a grab that waited its full bound asks the camera:
+                // short polls come many times a frame.
+                if (timeoutMs >= IidcGrabBoundMs(rate) && !Answers()) gone = true;
+                return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+            }
+            dc1394video_frame_t *next = nullptr;
+            dc1394error_t err = dc1394_capture_dequeue(camera, DC1394_CAPTURE_POLICY_POLL, &next);
+            if (!next && err != DC1394_SUCCESS) {
+                // A ring that can no longer be refilled fails every dequeue.
+                if (!Answers()) gone = true;
+                if (gone) return CAM_GONE;
+                return damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+            }
+            if (!next) {
+                // Woken with no frame. On juju the kernel queues a bus-reset
+                // event on every open descriptor; the dequeue reads and drops
+                // it. On USB a later buffer of the ring may finish before the
+                // one due, and the descriptor stays readable until that one
+                // comes. Neither says the camera stopped: the wait goes on for
+                // the rest of its bound, pausing so as never to spin on a
+                // descriptor that stays readable.
+                if (deadline - MonotonicMs() <= 0) {
+                    if (timeoutMs >= IidcGrabBoundMs(rate) && !Answers()) gone = true;
+                    return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
+                }
+                timespec pause = {0, 1000000};
+                nanosleep(&pause, nullptr);
+                continue;
+            }
+            if (err != DC1394_SUCCESS || dc1394_capture_is_frame_corrupt(camera, next)) {
+                // A transfer that failed outright, or a frame cut short.
+                if (dc1394_capture_enqueue(camera, next) != DC1394_SUCCESS || !Answers()) {
+                    gone = true;
+                    return CAM_GONE;
+                }
+                damaged = true;
+                damagedCount++;
+                continue;
+            }
+            Keep(next);
+            wholeCount++;
+            // Handing the frame back can fail only when the camera went
+            // away; the copy is still good.
+            if (dc1394_capture_enqueue(camera, next) != DC1394_SUCCESS) gone = true;
+            return 0;
+        }
+    }
+
+    int PollImage(int timeoutMs) override {
+        if (!capturing) return CAM_NO_FRAME;
+        return Dequeue(timeoutMs < 0 ? IidcGrabBoundMs(rate) : timeoutMs);
+    }
+
+    int CaptureNewest(int timeoutMs) override {
+        if (!capturing) return CAM_NO_FRAME;
+        // Whatever waits in the ring is older than what the camera sends
+        // next; take it all and keep the last.
+        int got = -1;
+        int r;
+        while ((r = Dequeue(0)) == 0) got = 0;
+        if (got == 0) return 0;
+        return r == CAM_GONE ? r : PollImage(timeoutMs);
+    }
+
+    void Keep(const dc1394video_frame_t *f) {
+        held.assign(f->image, f->image + f->image_bytes);
+        heldWidth = f->size[0];
+        heldHeight = f->size[1];
+        heldCoding = f->color_coding;
+        heldDepth = f->data_depth;
+        // libdc1394 stamps with the wall clock: gettimeofday on USB, the
+        // kernel's cycle-timer local time on juju.
+        heldStamp = DriverStampFromWall((long long)f->timestamp, heldStamp);
+        haveFrame = true;
+    }
+
+    long long FrameTimestamp() override { return haveFrame ? heldStamp : 0; }
+
+    void FrameCounts(long long *whole, long long *damaged) override {
+        *whole = wholeCount;
+        *damaged = damagedCount;
+    }
+
+    long long ClockMicroseconds() override { return DriverMonotonicUs(); }
+
+    void GetRGB(unsigned char *rgb) override {
+        if (!rgb || !capturing) return;
+        size_t bytes = (size_t)width * height * 3;
+        if (!haveFrame || heldWidth != width || heldHeight != height ||
+            FrameToRgb8(held.data(), rgb, width, height, heldCoding, heldDepth) != 0)
+            std::memset(rgb, 0, bytes);
+    }
+};
+
+}  // namespace
+
+IidcBackend *NewDc1394Backend() { return new Dc1394Backend; }

@@ -1,0 +1,208 @@
+// The simulated camera without a window: set-up, frame size, the mark, and
+// the frame clock. (With no current GL context it sees a black window.)
+#include "platform/camera_driver/1394Camera.h"
+#include "tests/support/program_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+class SimCamera : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LUMICOR_CAMERA", "sim", 1);
+        unsetenv("LUMICOR_SIM_UNPACED");
+        unsetenv("LUMICOR_SIM_IDEAL");
+    }
+};
+
+double Now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+std::vector<unsigned char> Grab(C1394Camera &cam) {
+    std::vector<unsigned char> rgb((size_t)cam.width * cam.height * 3, 0x33);
+    EXPECT_EQ(0, cam.CaptureImage());
+    cam.getRGB(rgb.data());
+    return rgb;
+}
+
+bool IsMarkPixel(const std::vector<unsigned char> &f, int w, int x, int y) {
+    const unsigned char *p = &f[((size_t)y * w + x) * 3];
+    return p[0] == 255 && p[1] == 255 && p[2] == 255;
+}
+
+TEST_F(SimCamera, PublishesTheModesFrameSizeOnlyOnceCapturing) {
+    C1394Camera cam;
+    ASSERT_EQ(0, cam.CheckLink());
+    EXPECT_EQ(0, cam.width);
+    EXPECT_EQ(0, cam.height);
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+    EXPECT_EQ(320, cam.width);
+    EXPECT_EQ(240, cam.height);
+}
+
+TEST_F(SimCamera, OtherFormat0ModesGiveTheirSizes) {
+    struct Case {
+        unsigned long mode;
+        int w, h;
+    } cases[] = {{0, 160, 120}, {1, 320, 240}, {3, 640, 480}, {6, 640, 480}};
+    for (const Case &c : cases) {
+        C1394Camera cam;
+        ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam, c.mode));
+        EXPECT_EQ(c.w, cam.width) << "mode " << c.mode;
+        EXPECT_EQ(c.h, cam.height) << "mode " << c.mode;
+    }
+}
+
+TEST_F(SimCamera, RefusesCodesOutsideFormat0) {
+    C1394Camera cam;
+    ASSERT_EQ(0, cam.CheckLink());
+    EXPECT_NE(0, cam.SetVideoFormat(1));
+    EXPECT_NE(0, cam.SetVideoMode(7));
+    EXPECT_NE(0, cam.SetVideoFrameRate(8));
+    EXPECT_EQ(0, cam.StartImageCapture());
+    // The refused codes left the defaults in place.
+    EXPECT_EQ(320, cam.width);
+    EXPECT_EQ(240, cam.height);
+}
+
+TEST_F(SimCamera, WithoutAWindowFramesAreBlackButForTheMovingMark) {
+    C1394Camera cam;
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+    const int w = cam.width, h = cam.height;
+    std::vector<unsigned char> a = Grab(cam), b = Grab(cam);
+    ASSERT_NE(a, b) << "consecutive frames must differ";
+    int markA = 0, markB = 0;
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            bool inA = IsMarkPixel(a, w, x, y), inB = IsMarkPixel(b, w, x, y);
+            markA += inA;
+            markB += inB;
+            // Everything that is not the mark is a black window as the
+            // sensor sees it (its black level and the room's light: about
+            // 20 at gain 1, under 60 at the top of its automatic gain),
+            // and the mark keeps to the bottom strip, clear of the
+            // frame's middle.
+            for (auto *f : {&a, &b}) {
+                const unsigned char *p = &(*f)[((size_t)y * w + x) * 3];
+                if (!IsMarkPixel(*f, w, x, y))
+                    ASSERT_LT(std::max(p[0], std::max(p[1], p[2])), 64) << x << "," << y;
+                else
+                    ASSERT_GE(y, h - 8);
+            }
+        }
+    }
+    EXPECT_EQ(64, markA);
+    EXPECT_EQ(64, markB);
+}
+
+// Where the mark's left edge is in a frame with nothing else in it.
+int MarkX(const std::vector<unsigned char> &f, int w, int h) {
+    for (int x = 0; x < w; x++)
+        if (IsMarkPixel(f, w, x, h - 1)) return x;
+    return -1;
+}
+
+TEST_F(SimCamera, MarkDoesNotComeBackWithinASecondOfFrames) {
+    // Someone who looks at the live view once a second must see it change,
+    // so over 31 frames (a second at 30 frames/s, and one more) the mark is
+    // in a different place every time.
+    setenv("LUMICOR_SIM_UNPACED", "1", 1);
+    C1394Camera cam;
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+    std::vector<int> seen;
+    for (int i = 0; i < 31; i++) {
+        int x = MarkX(Grab(cam), cam.width, cam.height);
+        ASSERT_GE(x, 0) << "frame " << i;
+        for (int earlier : seen) ASSERT_NE(earlier, x) << "frame " << i;
+        seen.push_back(x);
+    }
+}
+
+TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
+    // A lower bound on behaviour: N paced grabs cannot come faster than the
+    // camera's frames, (N - 1) periods apart at least.
+    struct Case {
+        unsigned long rate;
+        double fps;
+    } cases[] = {{3, 15}, {4, 30}, {5, 60}};
+    const int n = 8;
+    setenv("LUMICOR_SIM_JITTER_MS", "0", 1);  // frames exactly a period apart
+    for (const Case &c : cases) {
+        C1394Camera cam;
+        ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam, 1, c.rate));
+        std::vector<unsigned char> rgb((size_t)cam.width * cam.height * 3);
+        double start = Now();
+        for (int i = 0; i < n; i++) {
+            ASSERT_EQ(0, cam.CaptureImage());
+            cam.getRGB(rgb.data());
+        }
+        double span = Now() - start;
+        EXPECT_GE(span, (n - 1) / c.fps) << "rate code " << c.rate;
+    }
+    unsetenv("LUMICOR_SIM_JITTER_MS");
+}
+
+TEST_F(SimCamera, UnpacedSwitchStopsWaiting) {
+    setenv("LUMICOR_SIM_UNPACED", "1", 1);
+    C1394Camera cam;
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+    const int n = 30;
+    double start = Now();
+    for (int i = 0; i < n; i++) ASSERT_EQ(0, cam.CaptureImage());
+    // Paced, 30 grabs would take at least 29/30 s; unpaced they need no
+    // waiting at all. Half that bound leaves room for a loaded machine.
+    EXPECT_LT(Now() - start, 0.5 * (n - 1) / 30.0);
+}
+
+TEST_F(SimCamera, GetRgbBeforeCaptureStartsLeavesTheBufferAlone) {
+    C1394Camera cam;
+    ASSERT_EQ(0, cam.CheckLink());
+    unsigned char guard[3] = {7, 8, 9};
+    EXPECT_NE(0, cam.CaptureImage());
+    cam.getRGB(guard);
+    EXPECT_EQ(7, guard[0]);
+    EXPECT_EQ(9, guard[2]);
+}
+
+// Mean of the frame above the mark's strip.
+double MeanAboveMark(const std::vector<unsigned char> &f, int w, int h) {
+    double sum = 0;
+    for (size_t i = 0; i < (size_t)w * (h - 8) * 3; i++) sum += f[i];
+    return sum / ((double)w * (h - 8) * 3);
+}
+
+// The sim powers up with automatic gain, as cameras do: looking at a black
+// window (about 20 at gain 1) it raises the gain frame by frame toward the
+// top of its range (about 56 at gain 4). Taking its features out of
+// automatic holds the gain where it got to, short of the top.
+TEST_F(SimCamera, AutoGainClimbsUntilTheFeaturesGoManual) {
+    C1394Camera cam;
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+    const int w = cam.width, h = cam.height;
+    double first = MeanAboveMark(Grab(cam), w, h);
+    EXPECT_LT(first, 40);
+    EXPECT_EQ(0u, cam.SetFeaturesManual());
+    // Frames already rendered before the switch may still be queued.
+    for (int i = 0; i < 3; i++) Grab(cam);
+    double held = MeanAboveMark(Grab(cam), w, h);
+    EXPECT_LT(held, 48) << "still climbing after the switch";
+    for (int i = 0; i < 6; i++) EXPECT_NEAR(held, MeanAboveMark(Grab(cam), w, h), 0.5) << i;
+
+    // Left in automatic, the same camera climbs to the top.
+    C1394Camera other;
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(other));
+    double top = 0;
+    for (int i = 0; i < 10; i++) top = MeanAboveMark(Grab(other), w, h);
+    EXPECT_NEAR(56, top, 4);
+}
+
+}  // namespace
