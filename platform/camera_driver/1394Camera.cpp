@@ -12,7 +12,11 @@
 static IidcBackend *ChooseBackend() {
     const char *which = std::getenv("LUMICOR_CAMERA");
     if (!which || !*which || std::strcmp(which, "iidc") == 0)
-        return NewDc1394Backend();
+        return NewDc1394Backend(nullptr);
+    if (std::strncmp(which, "iidc:", 5) == 0 && which[5])
+        return NewDc1394Backend(which + 5);
+    if (std::strcmp(which, "list") == 0)
+        return NewListBackend();
     if (std::strcmp(which, "sim") == 0) {
         // Benchmarks want frames as fast as the sim can make them.
         const char *unpaced = std::getenv("LUMICOR_SIM_UNPACED");
@@ -96,3 +100,4 @@ void C1394Camera::getRGB(unsigned char *rgb) { backend->GetRGB(rgb); }
 void C1394Camera::FrameCounts(long long *whole, long long *damaged) {
     backend->FrameCounts(whole, damaged);
 }
+double C1394Camera::FramesPerSecond() { return backend->FramesPerSecond(); }

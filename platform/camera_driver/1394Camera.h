@@ -78,6 +78,9 @@ public:
     // Frames that came whole and frames that came damaged (and were dropped
     // unseen) since capture started, whichever grab took or dropped them.
     void FrameCounts(long long *whole, long long *damaged);
+    // The rate the camera really runs at once capture started, in frames per
+    // second; 0 where the backend cannot tell.
+    double FramesPerSecond();
 
     int width;
     int height;

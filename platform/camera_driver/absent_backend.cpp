@@ -16,7 +16,7 @@ struct AbsentBackend : IidcBackend {
         if (!told) {
             std::fprintf(stderr,
                          "lumicor: LUMICOR_CAMERA=\"%s\" names no camera backend "
-                         "(use \"iidc\", \"sim\", \"aravis\" or \"aravis:ID\")\n",
+                         "(use \"iidc\", \"iidc:GUID\", \"aravis\", \"aravis:ID\", \"sim\" or \"list\")\n",
                          badValue.c_str());
             told = true;
         }

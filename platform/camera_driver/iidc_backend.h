@@ -41,9 +41,13 @@ struct IidcBackend {
     virtual void GetRGB(unsigned char *rgb) = 0;
     // See C1394Camera::FrameCounts. Both stay 0 where a backend cannot tell.
     virtual void FrameCounts(long long *whole, long long *damaged) { *whole = *damaged = 0; }
+    // See C1394Camera::FramesPerSecond.
+    virtual double FramesPerSecond() { return 0; }
 };
 
-IidcBackend *NewDc1394Backend();
+// An IIDC camera through libdc1394: the one whose GUID (hexadecimal, as
+// LUMICOR_CAMERA=list shows it) is given, or the first one found when null.
+IidcBackend *NewDc1394Backend(const char *guid);
 IidcBackend *NewSimBackend(bool paced);
 // A GenICam camera through Aravis: the one named by its Aravis id or
 // address ("Fake_1", "127.0.0.1"), or the first one found when null.
@@ -51,5 +55,14 @@ IidcBackend *NewAravisBackend(const char *cameraId);
 // Stands in when LUMICOR_CAMERA names no backend: never finds a camera, and
 // its first CheckLink names the bad value on stderr.
 IidcBackend *NewAbsentBackend(const char *badValue = nullptr);
+// LUMICOR_CAMERA=list: its CheckLink prints every camera each backend finds,
+// with what it offers and what the program would pick, and ends the process.
+IidcBackend *NewListBackend();
+
+// What each backend prints for LUMICOR_CAMERA=list, on standard output: a
+// line per camera, then its modes and rates indented, the pick marked.
+// Each returns how many cameras it found.
+int ListDc1394Cameras();
+int ListAravisCameras();
 
 #endif

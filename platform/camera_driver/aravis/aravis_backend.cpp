@@ -432,3 +432,4 @@ struct AravisBackend : IidcBackend {
 }  // namespace
 
 IidcBackend *NewAravisBackend(const char *cameraId) { return new AravisBackend(cameraId); }
+int ListAravisCameras() { return 0; }

@@ -386,4 +386,5 @@ struct Dc1394Backend : IidcBackend {
 
 }  // namespace
 
-IidcBackend *NewDc1394Backend() { return new Dc1394Backend; }
+IidcBackend *NewDc1394Backend(const char *guid) { (void)guid; return new Dc1394Backend; }
+int ListDc1394Cameras() { return 0; }
