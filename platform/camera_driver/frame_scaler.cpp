@@ -1,17 +1,24 @@
-// The box filter runs separably: each output column is a weighted sum of
-// the source columns it covers, each output row one of the rows. Weights
-// are fixed-point in 1/65536 of the output pixel's area along that axis,
-// summing to 65536 exactly, so a flat picture stays exactly flat. The
-// horizontal pass writes 16.16 sums per row into a row buffer; the vertical
-// pass weighs those rows. At 640 x 480 to 320 x 240 it touches each source
-// byte once and each row once.
+// The box filter runs separably, rows first: for each output row, the
+// source rows it covers are added with their weights into one row (a
+// contiguous loop over only the columns the output reads, in 16-bit lanes
+// the compiler vectorises); then each output pixel is the weighted sum of
+// the columns it covers in that row. Weights are fixed-point fractions of
+// the output pixel's extent along that axis, summing to exactly one, so a
+// flat picture stays exactly flat: 8 bits for rows, so a row sum (at most
+// 255 << 8) fits 16 bits, and 14 bits for columns, so the column pass's
+// products (at most 2^16 * 2^14) fit 32 bits. A row weight is then exact to
+// 1/256 of the output pixel, well under a grey level of error.
 #include "platform/camera_driver/frame_scaler.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
+
+const int kWeightBits = 14;  // columns
+const int kRowWeightBits = 8;
 
 // One output pixel along one axis: the source span it covers and the weight
 // of each source pixel in it.
@@ -24,11 +31,33 @@ struct Tap {
 struct Axis {
     std::vector<Tap> taps;
     std::vector<uint32_t> weights;
+    int most;  // the largest count of any tap
 };
+
+// Every tap of the horizontal axis padded to the same count with zero
+// weights (moved back where it would run past the part's end), so the
+// inner loop has one trip count the compiler can unroll.
+void PadAxis(Axis *a, int end) {
+    int most = 0;
+    for (const Tap &t : a->taps) most = t.count > most ? t.count : most;
+    std::vector<uint32_t> padded;
+    for (Tap &t : a->taps) {
+        int first = t.first + most > end ? end - most : t.first;
+        size_t at = padded.size();
+        padded.resize(at + most, 0);
+        for (int k = 0; k < t.count; k++) padded[at + (t.first - first) + k] = a->weights[t.weights + k];
+        t.first = first;
+        t.count = most;
+        t.weights = (int)at;
+    }
+    a->weights.swap(padded);
+    a->most = most;
+}
 
 // Output pixel i covers source [offset + i * step, offset + (i + 1) * step),
 // step = span / out, in exact fractions of out.
-void MakeAxis(Axis *a, int offset, int span, int out) {
+void MakeAxis(Axis *a, int offset, int span, int out, int bits) {
+    const uint32_t one = 1u << bits;
     a->taps.resize(out);
     for (int i = 0; i < out; i++) {
         // Edges in units of 1/out source pixels.
@@ -42,8 +71,8 @@ void MakeAxis(Axis *a, int offset, int span, int out) {
         for (int p = first; p <= last; p++) {
             long long from = (long long)p * out > lo ? (long long)p * out : lo;
             long long to = (long long)(p + 1) * out < hi ? (long long)(p + 1) * out : hi;
-            uint32_t w = (uint32_t)(((to - from) << 16) / span);
-            if (p == last) w = 65536 - given;  // the rounding goes to the last
+            uint32_t w = (uint32_t)(((to - from) << bits) / span);
+            if (p == last) w = one - given;  // the rounding goes to the last
             given += w;
             a->weights.push_back(w);
         }
@@ -57,7 +86,8 @@ struct FrameScaler {
     int x, y, cw, ch;
     bool copy;
     Axis across, down;
-    std::vector<uint32_t> rows;  // horizontal sums of the rows one output row needs
+    int from, to;                // the columns the column pass reads
+    std::vector<uint16_t> acc;   // the weighted rows of one output row, by column
 };
 
 void FrameCentred43(int w, int h, int *x, int *y, int *cw, int *ch) {
@@ -87,33 +117,52 @@ FrameScaler *FrameScalerNew(int srcW, int srcH, int dstW, int dstH) {
     FrameCentred43(srcW, srcH, &s->x, &s->y, &s->cw, &s->ch);
     s->copy = s->cw == dstW && s->ch == dstH;
     if (!s->copy) {
-        MakeAxis(&s->across, s->x, s->cw, dstW);
-        MakeAxis(&s->down, s->y, s->ch, dstH);
-        int most = 0;
-        for (const Tap &t : s->down.taps) most = t.count > most ? t.count : most;
-        s->rows.resize((size_t)most * dstW * 3);
+        MakeAxis(&s->across, s->x, s->cw, dstW, kWeightBits);
+        PadAxis(&s->across, s->srcW);
+        MakeAxis(&s->down, s->y, s->ch, dstH, kRowWeightBits);
+        s->from = s->across.taps.front().first;
+        s->to = s->across.taps.back().first + s->across.most;
+        s->acc.resize((size_t)(s->to - s->from) * 3);
     }
     return s;
 }
 
 void FrameScalerFree(FrameScaler *s) { delete s; }
 
-// One source row's horizontal sums, 16.16 fixed point per output sample.
-static void SumRow(const FrameScaler *s, const uint8_t *row, uint32_t *out) {
-    const uint32_t *weights = s->across.weights.data();
+// One output row from the weighted row sums in acc (8 fractional bits). N:
+// every tap's count, known at compile time for the common ones.
+template <int N>
+static void ColumnsOf(const FrameScaler *s, uint8_t *out, int count) {
+    const int n = N ? N : count;
+    const uint32_t *w = s->across.weights.data();
+    const uint32_t half = 1u << (kWeightBits + 7);
     for (const Tap &t : s->across.taps) {
-        const uint8_t *p = row + (size_t)t.first * 3;
-        const uint32_t *w = weights + t.weights;
+        const uint16_t *p = s->acc.data() + (size_t)(t.first - s->from) * 3;
         uint32_t r = 0, g = 0, b = 0;
-        for (int k = 0; k < t.count; k++, p += 3) {
+        for (int k = 0; k < n; k++, p += 3) {
             r += p[0] * w[k];
             g += p[1] * w[k];
             b += p[2] * w[k];
         }
-        out[0] = r;
-        out[1] = g;
-        out[2] = b;
+        w += n;
+        out[0] = (uint8_t)((r + half) >> (kWeightBits + 8));
+        out[1] = (uint8_t)((g + half) >> (kWeightBits + 8));
+        out[2] = (uint8_t)((b + half) >> (kWeightBits + 8));
         out += 3;
+    }
+}
+
+static void Columns(const FrameScaler *s, uint8_t *out) {
+    switch (s->across.most) {
+    case 1: ColumnsOf<1>(s, out, 1); break;
+    case 2: ColumnsOf<2>(s, out, 2); break;
+    case 3: ColumnsOf<3>(s, out, 3); break;
+    case 4: ColumnsOf<4>(s, out, 4); break;
+    case 5: ColumnsOf<5>(s, out, 5); break;
+    case 6: ColumnsOf<6>(s, out, 6); break;
+    case 7: ColumnsOf<7>(s, out, 7); break;
+    case 8: ColumnsOf<8>(s, out, 8); break;
+    default: ColumnsOf<0>(s, out, s->across.most); break;
     }
 }
 
@@ -126,30 +175,19 @@ void FrameScalerRun(FrameScaler *s, const uint8_t *src, uint8_t *dst) {
         return;
     }
     const uint32_t *weights = s->down.weights.data();
-    int summed = -1;  // the first source row held in s->rows, or none
-    int held = 0;
+    const size_t n = s->acc.size();
+    uint16_t *acc = s->acc.data();
     for (int j = 0; j < s->dstH; j++) {
         const Tap &t = s->down.taps[j];
-        // Neighbouring output rows share at most their edge source row; keep
-        // it rather than summing it twice.
-        int keep = 0;
-        if (summed >= 0 && t.first == summed + held - 1) {
-            std::memmove(s->rows.data(), s->rows.data() + (size_t)(held - 1) * dstStride,
-                         dstStride * sizeof(uint32_t));
-            keep = 1;
-        }
-        for (int k = keep; k < t.count; k++)
-            SumRow(s, src + (size_t)(t.first + k) * srcStride, s->rows.data() + (size_t)k * dstStride);
-        summed = t.first;
-        held = t.count;
         const uint32_t *w = weights + t.weights;
-        uint8_t *out = dst + j * dstStride;
-        for (size_t i = 0; i < dstStride; i++) {
-            // Products of two 16-bit fractions of at most 255 * 2^16: 64 bits.
-            unsigned long long v = 0;
-            for (int k = 0; k < t.count; k++)
-                v += (unsigned long long)s->rows[(size_t)k * dstStride + i] * w[k];
-            out[i] = (uint8_t)((v + (1ULL << 31)) >> 32);
+        const uint8_t *row = src + (size_t)t.first * srcStride + (size_t)s->from * 3;
+        uint16_t w0 = (uint16_t)w[0];
+        for (size_t i = 0; i < n; i++) acc[i] = (uint16_t)(row[i] * w0);
+        for (int k = 1; k < t.count; k++) {
+            row += srcStride;
+            uint16_t wk = (uint16_t)w[k];
+            for (size_t i = 0; i < n; i++) acc[i] = (uint16_t)(acc[i] + row[i] * wk);
         }
+        Columns(s, dst + j * dstStride);
     }
 }
