@@ -5,6 +5,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 C1394Camera Camera;
 ImgImage *FrameImage = NULL;
@@ -58,6 +59,43 @@ static void SetFeaturesManual(void)
             printf("%s", Automatic[i].line);
 }
 
+long long RecordingBoundUs(double framesPerSecond)
+{
+    long long bound = RECORDING_BOUND_S * 1000000LL;
+    if (framesPerSecond > 0) {
+        long long periods = (long long)(240 * 1e6 / framesPerSecond);
+        if (periods > bound)
+            bound = periods;
+    }
+    return bound < RECORDING_BOUND_MAX_S * 1000000LL ? bound : RECORDING_BOUND_MAX_S * 1000000LL;
+}
+
+// A slow camera makes recordings long, or impossible: said once, at
+// start-up, rather than after a recording has waited its bound out. Sixty
+// frames take at least sixty periods.
+static void SayIfSlow(void)
+{
+    double fps = Camera.FramesPerSecond();
+    long long bound = RecordingBoundUs(fps);
+    if (fps <= 0 || bound <= RECORDING_BOUND_S * 1000000LL)
+        return;
+    char rate[32];
+    snprintf(rate, sizeof rate, "%.3f", fps);
+    char *end = rate + strlen(rate);  // "3.750" to "3.75", "30.000" to "30"
+    while (end[-1] == '0')
+        *--end = 0;
+    if (end[-1] == '.')
+        end[-1] = 0;
+    if (60e6 / fps > bound)
+        printf("The camera runs at %s frames/s: 60 frames take longer than a recording's "
+               "%d s; recordings will end without a video file.\n",
+               rate, RECORDING_BOUND_MAX_S);
+    else
+        printf("The camera runs at %s frames/s: a recording takes at least %.0f s, and up "
+               "to %lld s.\n",
+               rate, 60 / fps, (bound + 999999) / 1000000);
+}
+
 int StartCamera(void)
 {
     if (Camera.CheckLink() != 0) {
@@ -82,6 +120,8 @@ int StartCamera(void)
                "(in use by another program, or no bus bandwidth).\n");
         return 0;
     }
+
+    SayIfSlow();
 
     FrameImage = ImgImageCreate(Camera.width, Camera.height, IMG_RGB, IMG_BYTE);
     if (!FrameImage)

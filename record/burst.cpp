@@ -390,7 +390,11 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
         result->noMemory = 1;
         return 0;
     }
-    FramesDeadline(timing->startUs + BURST_BOUND_SECONDS * 1000000LL);
+    // The bound follows the camera's own rate: a slow camera needs its 60
+    // frames' worth of periods whatever the program does.
+    long long bound = RecordingBoundUs(Camera.FramesPerSecond());
+    result->boundSeconds = (int)((bound + 999999) / 1000000);
+    FramesDeadline(timing->startUs + bound);
     FramesLogStamps(seen, kSeenKept);
 
     long long period = 0, jitter = 0;

@@ -8,9 +8,6 @@
 
 enum { BURST_CYCLES = 30, BURST_FRAMES = 2 * BURST_CYCLES };
 
-// A recording never runs longer than this, whatever the camera does.
-#define BURST_BOUND_SECONDS 20
-
 enum FrameCheck { FRAME_UNCHECKED, FRAME_PASSED, FRAME_FAILED };
 
 struct BurstFrame {
@@ -34,6 +31,7 @@ struct BurstResult {
     int lost;            // frames the camera lost or damaged during the capture
     int retaken;         // frames taken again because the camera lost or damaged theirs
     int outOfTime;       // the recording's bound ran out
+    int boundSeconds;    // that bound (RecordingBoundUs), whole seconds
     int noMemory;
 };
 

@@ -52,7 +52,7 @@ void RecordSequence(void)
         else if (burst.outOfTime && !CameraGone())
             printf("Error: the recording ran out of its %d s with %d of the %d frames; "
                    "no video file written.\n",
-                   BURST_BOUND_SECONDS, burst.got, BURST_FRAMES);
+                   burst.boundSeconds, burst.got, BURST_FRAMES);
         else
             printf("Error: the camera delivered %d of the %d frames; no video file written.\n",
                    burst.got, BURST_FRAMES);

@@ -108,7 +108,7 @@ struct SimBackend : IidcBackend {
         return 0;
     }
 
-    double FramesPerSecond() const { return IidcFramesPer8s(rate) / 8.0; }
+    double FramesPerSecond() override { return IidcFramesPer8s(rate) / 8.0; }
 
     int StartImageCapture(int *w, int *h) override {
         if (capturing) return -1;

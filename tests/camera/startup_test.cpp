@@ -67,6 +67,36 @@ TEST_F(StartCameraTest, FrameStoresFollowThePublishedSize)
     DisplayBuffer[322 * 7 * 3 - 1] = 1;
 }
 
+TEST_F(StartCameraTest, ASlowCameraIsSaidAtStartUpWithWhatARecordingWillTake)
+{
+    // 60 frames take 60 periods at least; a recording may run for 240
+    // periods, from 20 s up to 120 s.
+    const struct {
+        double fps;
+        const char *line;
+    } cases[] = {
+        {30, ""},
+        {15, ""},
+        {7.5, "The camera runs at 7.5 frames/s: a recording takes at least 8 s, and up to 32 s.\n"},
+        {3.75, "The camera runs at 3.75 frames/s: a recording takes at least 16 s, and up to 64 s.\n"},
+        {1.875, "The camera runs at 1.875 frames/s: a recording takes at least 32 s, and up to 120 s.\n"},
+        {0.4, "The camera runs at 0.4 frames/s: 60 frames take longer than a recording's 120 s; "
+              "recordings will end without a video file.\n"},
+        {0, ""},  // a backend that cannot tell
+    };
+    for (const auto &c : cases) {
+        SetUp();
+        FakeCamera().framesPerSecond = c.fps;
+        std::string printed;
+        EXPECT_EQ(Start(&printed), 1);
+        EXPECT_EQ(printed, c.line) << c.fps;
+        TearDown();
+    }
+    EXPECT_EQ(RecordingBoundUs(30), 20000000);
+    EXPECT_EQ(RecordingBoundUs(3.75), 64000000);
+    EXPECT_EQ(RecordingBoundUs(0.1), 120000000);
+}
+
 TEST_F(StartCameraTest, NoLinkPrintsTheMessageAndCallsNothingElse)
 {
     FakeCamera().linkResult = 1;

@@ -150,6 +150,7 @@ int C1394Camera::PollImage(int)
 long long C1394Camera::FrameTimestamp() { return g_stamp; }
 long long C1394Camera::TimestampNow() { return MonotonicMicroseconds(); }
 void C1394Camera::FrameCounts(long long *whole, long long *damaged) { *whole = *damaged = 0; }
+double C1394Camera::FramesPerSecond() { return FakeCamera().framesPerSecond; }
 
 // A frame whose every pixel tells where it belongs: red is the column and
 // green the row counted from the top (both modulo 256), blue counts frames.

@@ -19,6 +19,8 @@ struct FakeCameraConfig {
     unsigned short controlMax = 4095;
     // What SetFeaturesManual returns: the CAM_FEATURE_* bits left automatic.
     unsigned long automaticFeatures = 0;
+    // What FramesPerSecond reports once capture started; 0: not known.
+    double framesPerSecond = 0;
 };
 
 FakeCameraConfig &FakeCamera();
