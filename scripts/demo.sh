@@ -28,6 +28,9 @@ pid=$!
 
 fail() {
     cat "$log"
+    # The program's last line may have no newline ("Erro ao detectar a
+    # camera."): ours goes on a line of its own.
+    [ -z "$(tail -c 1 "$log")" ] || echo
     echo "$1" >&2
     kill "$pid" 2>/dev/null || true
     exit 1
@@ -48,9 +51,17 @@ wait_for() {  # text, seconds, what is going on
 }
 
 echo "Starting Lumicor (pid $pid); its output follows when it ends."
-window=$(timeout 30 xdotool search --sync --name '^GLUT Camera$' | head -n 1) ||
-    fail "No \"GLUT Camera\" window came up within 30 s."
-[ -n "$window" ] || fail "No \"GLUT Camera\" window came up within 30 s."
+# Looked for a tenth of a second at a time, so a program that ended before
+# its window came (no camera, say) is noticed at once.
+n=0
+window=
+while [ -z "$window" ]; do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" || true; fail "Lumicor ended before its window came up."; }
+    [ "$n" -lt 300 ] || fail "No \"GLUT Camera\" window came up within 30 s."
+    window=$(xdotool search --pid "$pid" --name '^GLUT Camera$' 2>/dev/null | head -n 1) || true
+    n=$((n + 1))
+    [ -n "$window" ] || sleep 0.1
+done
 xdotool windowfocus --sync "$window"
 echo "Window up; the live view runs for 3 s."
 sleep 3

@@ -45,6 +45,8 @@ run_lumicor() {
             fi
             return 0
         fi
+        # After "Erro ao detectar a camera.", which ends with no newline.
+        [ -z "$(tail -c 1 lumicor-output.txt)" ] || echo
         echo "Lumicor failed with exit status $status." >&2
         return "$status"
     fi

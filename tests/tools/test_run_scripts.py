@@ -54,6 +54,33 @@ class HeadlessRunTest(unittest.TestCase):
                     self.assertTrue(os.path.isfile(os.path.join(where, name)), name)
         self.assertEqual(sorted(os.listdir(self.results)), ["emulated", "sim"])
 
+    def test_a_real_camera_without_a_display_is_refused_before_anything_runs(self):
+        env = script_env(self.results, LUMICOR_CAMERA="iidc")
+        env.pop("DISPLAY", None)
+        r = subprocess.run([os.path.join(SCRIPTS, "run.sh")], env=env, capture_output=True,
+                           text=True, timeout=300)
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("\nCamera: LUMICOR_CAMERA=iidc\n", r.stdout)
+        self.assertIn("A real camera needs a real display", r.stderr)
+        self.assertNotIn("Xvfb", r.stdout)
+        self.assertEqual(os.listdir(self.results), [])
+
+    def test_the_demo_says_at_once_that_the_program_ended_before_its_window(self):
+        # No camera: the program ends at start-up. The demo must not wait out
+        # its 30 s for a window, and its words go on a line of their own.
+        folder = os.path.join(self.results, "demo")
+        os.mkdir(folder)
+        shutil.copy(os.path.join(SOURCE, "samples", "telapeq.ppm"), folder)
+        r = subprocess.run([os.path.join(SCRIPTS, "with-display.sh"), os.path.join(SCRIPTS, "demo.sh"),
+                            os.path.join(BUILD, "lumicor"),
+                            os.path.join(BUILD, "tools", "demo_picture", "demo-picture"), "none"],
+                           env=script_env(self.results), capture_output=True, text=True,
+                           timeout=120, cwd=folder)
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("\nErro ao detectar a camera.\n", r.stdout)
+        self.assertEqual(r.stderr.splitlines()[-1], "Lumicor ended before its window came up.")
+        self.assertNotIn("within 30 s", r.stdout + r.stderr)
+
 
 class WithDisplayTest(unittest.TestCase):
     """scripts/run.sh on the display the test runs under (CTest's Xvfb)."""
@@ -102,9 +129,9 @@ class WithDisplayTest(unittest.TestCase):
             ("Esc on the sim camera", {}, True, 0,
              ["Opening the window on ", "\nTerminating...\n",
               "Lumicor ended normally, by Esc (its exit status is 1 by design)."]),
-            ("no camera", {"LUMICOR_CAMERA": "none"}, False, 1,
-             ["Camera: LUMICOR_CAMERA=none", "Erro ao detectar a camera.",
-              "Lumicor failed with exit status 1."]),
+            ("no IIDC camera attached", {"LUMICOR_CAMERA": "iidc"}, False, 1,
+             ["Camera: LUMICOR_CAMERA=iidc", "Erro ao detectar a camera.\nLumicor failed with exit status 1.",
+              f"Results go to {os.path.join(self.results, 'iidc')}\n"]),
         ]
         for name, camera, escape, status, lines in cases:
             with self.subTest(name):
@@ -112,7 +139,7 @@ class WithDisplayTest(unittest.TestCase):
                 self.assertEqual(code, status, out[-3000:])
                 for line in lines:
                     self.assertIn(line, out)
-                self.assertEqual(os.listdir(self.results), ["sim"])
+        self.assertEqual(sorted(os.listdir(self.results)), ["iidc", "sim"])
 
 
 class NoSudoTest(unittest.TestCase):
