@@ -1,16 +1,22 @@
-// A real IIDC camera through libdc1394-2. The IIDC codes the program passes
-// (format, mode, rate) are mapped onto libdc1394's enums; frames come from a
-// small DMA ring and are converted by libdc1394's own colour converter.
+// A real IIDC camera through libdc1394-2. The program asks for format 0
+// mode 1 (320 x 240 YUV 4:2:2) at rate code 4 (30 frames/s); a camera that
+// offers it runs in it, one that does not runs in the mode the choice in
+// iidc_mode_choice.h picks from what it offers, and its frames reach the
+// program as 320 x 240 RGB all the same (dc1394_frame.h).
 //
 // Everything here must survive a machine with no 1394 hardware at all: any
 // step may find nothing, and the destructor runs whatever happened before.
 #include "platform/camera_driver/iidc_backend.h"
 
 #include "platform/camera_driver/1394Camera.h"
-#include "platform/camera_driver/dc1394/dc1394_convert.h"
+#include "platform/camera_driver/dc1394/dc1394_frame.h"
+#include "platform/camera_driver/dc1394/dc1394_guid.h"
 #include "platform/camera_driver/dc1394/dc1394_log.h"
+#include "platform/camera_driver/dc1394/dc1394_modes.h"
 #include "platform/camera_driver/driver_clock.h"
+#include "platform/camera_driver/frame_scaler.h"
 #include "platform/camera_driver/iidc_codes.h"
+#include "platform/camera_driver/mode_line.h"
 
 #include <dc1394/dc1394.h>
 
@@ -20,28 +26,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
-
-// Format 0, modes 0..6, in the order of kIidcFormat0Modes.
-const dc1394video_mode_t kFormat0Modes[] = {
-    DC1394_VIDEO_MODE_160x120_YUV444, DC1394_VIDEO_MODE_320x240_YUV422,
-    DC1394_VIDEO_MODE_640x480_YUV411, DC1394_VIDEO_MODE_640x480_YUV422,
-    DC1394_VIDEO_MODE_640x480_RGB8,   DC1394_VIDEO_MODE_640x480_MONO8,
-    DC1394_VIDEO_MODE_640x480_MONO16,
-};
-static_assert(sizeof kFormat0Modes / sizeof kFormat0Modes[0] == kIidcFormat0ModeCount,
-              "one libdc1394 mode per IIDC format 0 mode");
-
-// Rate codes 0..7: 1.875 to 240 frames per second.
-const dc1394framerate_t kFrameRates[] = {
-    DC1394_FRAMERATE_1_875, DC1394_FRAMERATE_3_75, DC1394_FRAMERATE_7_5,
-    DC1394_FRAMERATE_15,    DC1394_FRAMERATE_30,   DC1394_FRAMERATE_60,
-    DC1394_FRAMERATE_120,   DC1394_FRAMERATE_240,
-};
-static_assert(sizeof kFrameRates / sizeof kFrameRates[0] == kIidcFrameRateCount,
-              "one libdc1394 rate per IIDC rate code");
 
 // The one control the program configures is the shutter. The program shows
 // patterns on a display and grabs them, so the exposure must not wander
@@ -65,25 +53,29 @@ struct Dc1394Backend : IidcBackend {
     dc1394_t *bus = nullptr;
     dc1394camera_list_t *list = nullptr;
     dc1394camera_t *camera = nullptr;
-    // The last good frame, copied out of the ring: a ring buffer kept in
-    // hand would come round again as the ring turns, and libdc1394 would
-    // hand it out a second time while it is still ours.
-    std::vector<unsigned char> held;
-    bool haveFrame = false;
-    uint32_t heldWidth = 0, heldHeight = 0, heldDepth = 0;
-    dc1394color_coding_t heldCoding = DC1394_COLOR_CODING_MONO8;
-    long long heldStamp = 0;
+    HeldFrame held;   // the last good frame
     long long wholeCount = 0, damagedCount = 0;
     bool capturing = false;
     bool gone = false;   // the camera stopped answering: no call goes to it again
+    std::string guid;    // empty: the first camera
+    int guidIndex = -1;  // where that camera is in the list
     int index = 0;
     unsigned long format = 0;
-    unsigned long rate = 4;
-    uint32_t width = 0, height = 0;
+    // What the program asked for, and what the camera was put in.
+    unsigned long wantMode = 1, wantRate = 4;
+    int modeSet = -1;    // format 0 mode written as asked, or -1
+    bool picked = false;
+    IidcOffer offers[kDc1394MaxOffers];
+    int offerCount = 0;
+    IidcPick pick;
+    Dc1394Running running;  // what the camera runs in since capture started
+    FrameScaler *scaler = nullptr;
     dc1394feature_info_t feature;
 
-    Dc1394Backend() {
+    explicit Dc1394Backend(const char *g) : guid(g ? g : "") {
         std::memset(&feature, 0, sizeof feature);
+        std::memset(&running, 0, sizeof running);
+        std::memset(&pick, 0, sizeof pick);
         feature.id = kControlFeature;
     }
 
@@ -92,7 +84,9 @@ struct Dc1394Backend : IidcBackend {
     // Stopping transmission and capture hands the isochronous channel and
     // bandwidth back to the bus; without that the next run cannot start.
     void Release() {
-        haveFrame = false;
+        held.valid = false;
+        FrameScalerFree(scaler);
+        scaler = nullptr;
         if (camera && capturing) {
             if (!gone) dc1394_video_set_transmission(camera, DC1394_OFF);
             dc1394_capture_stop(camera);
@@ -113,12 +107,18 @@ struct Dc1394Backend : IidcBackend {
         bus = dc1394_new();
         if (!bus) return -1;
         if (dc1394_camera_enumerate(bus, &list) != DC1394_SUCCESS || !list) return -1;
+        if (!guid.empty()) {
+            guidIndex = Dc1394FindGuid(list, guid.c_str());
+            return guidIndex >= 0 ? 0 : -1;
+        }
         return list->num >= 1 ? 0 : -1;
     }
 
+    // Named by GUID, the camera is the only one there is to select.
     int SelectCamera(int i) override {
         if (!list || i < 0 || (uint32_t)i >= list->num) return -1;
-        index = i;
+        if (!guid.empty() && (i != 0 || guidIndex < 0)) return -1;
+        index = guid.empty() ? i : guidIndex;
         return 0;
     }
 
@@ -132,6 +132,10 @@ struct Dc1394Backend : IidcBackend {
         // when it sends nothing at all.
         dc1394_video_set_transmission(camera, DC1394_OFF);
         dc1394_external_trigger_set_power(camera, DC1394_OFF);
+        offerCount = Dc1394ReadOffers(camera, offers, kDc1394MaxOffers);
+        if (offerCount < 0) offerCount = 0;
+        modeSet = -1;
+        picked = false;
         return Ok(dc1394_video_set_iso_speed(camera, DC1394_ISO_SPEED_400));
     }
 
@@ -142,17 +146,64 @@ struct Dc1394Backend : IidcBackend {
         return 0;
     }
 
+    bool Offered(unsigned long mode) const {
+        for (int i = 0; i < offerCount; i++)
+            if (offers[i].format == 0 && (unsigned long)offers[i].mode == mode) return true;
+        return false;
+    }
+
+    // A mode the camera offers is written as asked, as the rate will be;
+    // one it does not is never written: the rate's turn picks another.
     int SetVideoMode(unsigned long mode) override {
         if (!camera || format != 0 || mode >= (unsigned long)kIidcFormat0ModeCount) return -1;
-        return Ok(dc1394_video_set_mode(camera, kFormat0Modes[mode]));
+        wantMode = mode;
+        picked = false;
+        modeSet = -1;
+        if (!Offered(mode)) return 0;
+        dc1394video_mode_t m = Dc1394VideoMode(0, (int)mode), now;
+        if (dc1394_video_set_mode(camera, m) != DC1394_SUCCESS ||
+            dc1394_video_get_mode(camera, &now) != DC1394_SUCCESS || now != m)
+            return -1;
+        modeSet = (int)mode;
+        return 0;
     }
 
     int SetVideoFrameRate(unsigned long r) override {
         if (!camera || r >= (unsigned long)kIidcFrameRateCount) return -1;
-        if (dc1394_video_set_framerate(camera, kFrameRates[r]) != DC1394_SUCCESS) return -1;
-        rate = r;
-        return 0;
+        wantRate = r;
+        return Pick();
     }
+
+    // The best offer the camera takes. One that fails to set, or reads back
+    // otherwise, is left out and the next best tried.
+    int Pick() {
+        IidcOffer left[kDc1394MaxOffers];
+        int n = offerCount;
+        std::memcpy(left, offers, sizeof(IidcOffer) * (size_t)n);
+        picked = false;
+        while (IidcChooseMode(left, n, (int)wantMode, (int)wantRate, &pick) >= 0) {
+            const IidcOffer &o = left[pick.offer];
+            bool setAlready = o.format == 0 && o.mode == modeSet;
+            if (Dc1394ApplyPick(camera, &o, &pick, setAlready) == 0) {
+                picked = true;
+                return 0;
+            }
+            left[pick.offer] = left[--n];
+            modeSet = -1;
+        }
+        return -1;
+    }
+
+    double Fps() const {
+        if (capturing && running.framesPerSecond > 0) return running.framesPerSecond;
+        if (picked && pick.framesPerSecond > 0) return pick.framesPerSecond;
+        return IidcRateOfCode((int)wantRate);
+    }
+
+    double FramesPerSecond() override { return capturing ? running.framesPerSecond : 0; }
+
+    // Ten frame periods at the rate the camera really runs at.
+    int GrabBoundMs() const { return (int)(10 * 1000.0 / Fps()); }
 
     unsigned long FeatureInquire(IidcFeatureRange *range) override {
         if (!camera || dc1394_feature_get(camera, &feature) != DC1394_SUCCESS) return 1;
@@ -242,20 +293,28 @@ struct Dc1394Backend : IidcBackend {
 
     int StartImageCapture(int *w, int *h) override {
         if (!camera || capturing) return -1;
-        // Ask the camera for its mode rather than trusting what was set:
-        // the size published must be the size of the frames that arrive.
-        dc1394video_mode_t mode;
-        if (dc1394_video_get_mode(camera, &mode) != DC1394_SUCCESS ||
-            dc1394_get_image_size_from_video_mode(camera, mode, &width, &height) !=
-                DC1394_SUCCESS)
+        if (!picked) Pick();
+        // Ask the camera what it runs in rather than trusting what was set:
+        // the frames converted must be the frames that arrive.
+        if (Dc1394ReadRunning(camera, &running) != 0 ||
+            !IidcCodingShown(running.coding, running.format))
             return -1;
+        scaler = FrameScalerNew((int)running.width, (int)running.height, FRAME_WIDTH, FRAME_HEIGHT);
+        if (!scaler) return -1;
         if (dc1394_capture_setup(camera, kDmaBuffers, DC1394_CAPTURE_FLAGS_DEFAULT) !=
             DC1394_SUCCESS)
             return -1;
         capturing = true;
         if (dc1394_video_set_transmission(camera, DC1394_ON) != DC1394_SUCCESS) return -1;
-        *w = (int)width;
-        *h = (int)height;
+        bool asAsked = running.format == 0 && running.mode == 1 && running.framesPerSecond == 30;
+        if (!asAsked) {
+            char name[96];
+            IidcModeName(running.format, running.mode, (int)running.width, (int)running.height,
+                         running.coding, name, sizeof name);
+            SayCameraMode(name, running.framesPerSecond, (int)running.width, (int)running.height);
+        }
+        *w = FRAME_WIDTH;
+        *h = FRAME_HEIGHT;
         return 0;
     }
 
@@ -292,7 +351,7 @@ struct Dc1394Backend : IidcBackend {
             if (!FrameReady(left > 0 ? (int)left : 0)) {
                 // Only a grab that waited its full bound asks the camera:
                 // short polls come many times a frame.
-                if (timeoutMs >= IidcGrabBoundMs(rate) && !Answers()) gone = true;
+                if (timeoutMs >= GrabBoundMs() && !Answers()) gone = true;
                 return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
             }
             dc1394video_frame_t *next = nullptr;
@@ -312,7 +371,7 @@ struct Dc1394Backend : IidcBackend {
                 // the rest of its bound, pausing so as never to spin on a
                 // descriptor that stays readable.
                 if (deadline - MonotonicMs() <= 0) {
-                    if (timeoutMs >= IidcGrabBoundMs(rate) && !Answers()) gone = true;
+                    if (timeoutMs >= GrabBoundMs() && !Answers()) gone = true;
                     return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
                 }
                 timespec pause = {0, 1000000};
@@ -329,7 +388,7 @@ struct Dc1394Backend : IidcBackend {
                 damagedCount++;
                 continue;
             }
-            Keep(next);
+            HeldFrameKeep(&held, next);
             wholeCount++;
             // Handing the frame back can fail only when the camera went
             // away; the copy is still good.
@@ -340,7 +399,7 @@ struct Dc1394Backend : IidcBackend {
 
     int PollImage(int timeoutMs) override {
         if (!capturing) return CAM_NO_FRAME;
-        return Dequeue(timeoutMs < 0 ? IidcGrabBoundMs(rate) : timeoutMs);
+        return Dequeue(timeoutMs < 0 ? GrabBoundMs() : timeoutMs);
     }
 
     int CaptureNewest(int timeoutMs) override {
@@ -354,19 +413,7 @@ struct Dc1394Backend : IidcBackend {
         return r == CAM_GONE ? r : PollImage(timeoutMs);
     }
 
-    void Keep(const dc1394video_frame_t *f) {
-        held.assign(f->image, f->image + f->image_bytes);
-        heldWidth = f->size[0];
-        heldHeight = f->size[1];
-        heldCoding = f->color_coding;
-        heldDepth = f->data_depth;
-        // libdc1394 stamps with the wall clock: gettimeofday on USB, the
-        // kernel's cycle-timer local time on juju.
-        heldStamp = DriverStampFromWall((long long)f->timestamp, heldStamp);
-        haveFrame = true;
-    }
-
-    long long FrameTimestamp() override { return haveFrame ? heldStamp : 0; }
+    long long FrameTimestamp() override { return held.valid ? held.stamp : 0; }
 
     void FrameCounts(long long *whole, long long *damaged) override {
         *whole = wholeCount;
@@ -377,14 +424,11 @@ struct Dc1394Backend : IidcBackend {
 
     void GetRGB(unsigned char *rgb) override {
         if (!rgb || !capturing) return;
-        size_t bytes = (size_t)width * height * 3;
-        if (!haveFrame || heldWidth != width || heldHeight != height ||
-            FrameToRgb8(held.data(), rgb, width, height, heldCoding, heldDepth) != 0)
-            std::memset(rgb, 0, bytes);
+        HeldFrameToProgram(&held, scaler, running.width, running.height, running.filterKnown,
+                           running.filter, rgb);
     }
 };
 
 }  // namespace
 
-IidcBackend *NewDc1394Backend(const char *guid) { (void)guid; return new Dc1394Backend; }
-int ListDc1394Cameras() { return 0; }
+IidcBackend *NewDc1394Backend(const char *guid) { return new Dc1394Backend(guid); }

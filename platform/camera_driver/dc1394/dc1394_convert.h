@@ -1,6 +1,6 @@
-// Camera pixels to 8-bit RGB, through libdc1394's own converter. getRGB and
-// the colour tests both go through FrameToRgb8, so what is tested is what
-// the program gets.
+// Camera pixels to 8-bit RGB, through libdc1394's own converters. getRGB and
+// the colour tests both go through these, so what is tested is what the
+// program gets.
 #ifndef LUMICOR_DC1394_CONVERT_H
 #define LUMICOR_DC1394_CONVERT_H
 
@@ -10,8 +10,14 @@
 
 // Converts one w x h frame of the given colour coding (bits: the sample depth
 // for 16-bit codings) to R G B bytes, top row first. YUV 4:2:2 is taken in
-// UYVY order, as IIDC cameras send it. Returns 0 on success.
+// UYVY order, as IIDC cameras send it; mono and RAW samples become grey.
+// Returns 0 on success.
 int FrameToRgb8(const uint8_t *src, uint8_t *rgb, uint32_t w, uint32_t h,
                 dc1394color_coding_t coding, uint32_t bits);
+
+// A RAW8 Bayer mosaic with the given colour filter, demosaiced at its own
+// size (bilinear). Returns 0 on success.
+int BayerToRgb8(const uint8_t *src, uint8_t *rgb, uint32_t w, uint32_t h,
+                dc1394color_filter_t filter);
 
 #endif
