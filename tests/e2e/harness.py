@@ -34,14 +34,31 @@ CAPTURED = (r"capturando imagens\.\.\.\n"
             r"imagens capturadas: tempo = \d+\.\d{6} segundos \n"
             r"gravando imagens de entrada \.\.\.\n")
 EXPORTED = r"imagens gravadas: tempo = \d+\.\d{6} segundos \n"
-RECORDING = re.compile(CAPTURED + EXPORTED + r"AVI file created\.\n")
+# A camera may truly lose a frame while the machine is busy (the sim's or a
+# fake's frame thread starved, the program late to take a frame from a full
+# queue): the recording takes it again and says so, in this line, before its
+# end. That line is the truth, not a fault, so a recording accepts it, and
+# every wait_for checks its numbers. A test whose point is that nothing is
+# lost uses RECORDING_WHOLE.
+LOSS_LINE = re.compile(r"The camera lost or damaged (\d+) frames; (\d+) of the 60 were taken again\.\n")
+TRUTHFUL_LOSS = "(?:" + LOSS_LINE.pattern + ")?"
+RECORDING = re.compile(CAPTURED + EXPORTED + TRUTHFUL_LOSS + r"AVI file created\.\n")
+RECORDING_WHOLE = re.compile(CAPTURED + EXPORTED + r"AVI file created\.\n")
 # A camera that does not see the window (or sees it through a lens cap)
 # cannot tell the halves apart: said once, right after the first line.
 UNCHECKED = ("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
              "elsewhere?); frames are taken after a fixed wait, unchecked.\n")
 RECORDING_UNCHECKED = re.compile(r"capturando imagens\.\.\.\n" + re.escape(UNCHECKED)
                                  + CAPTURED[len(r"capturando imagens\.\.\.\n"):]
-                                 + EXPORTED + r"AVI file created\.\n")
+                                 + EXPORTED + TRUTHFUL_LOSS + r"AVI file created\.\n")
+
+
+def check_losses(out):
+    """Every loss line's numbers hold together: a slot is taken again only
+    for a frame the camera lost or damaged, and at least one was."""
+    for m in LOSS_LINE.finditer(out):
+        lost, retaken = int(m.group(1)), int(m.group(2))
+        assert 1 <= retaken <= min(lost, 60), "untrue loss line: %r" % m.group(0)
 
 
 def workdir(test):
@@ -99,11 +116,13 @@ class Lumicor:
         while time.monotonic() < deadline:
             out = self.out
             if out.count(text) >= count:
+                check_losses(out)
                 return out
             if self.proc.poll() is not None:
                 time.sleep(0.2)  # let the readers drain
                 out = self.out
                 if out.count(text) >= count:
+                    check_losses(out)
                     return out
                 raise AssertionError("program ended (%s) without printing %r; stdout %r stderr %r"
                                      % (self.proc.returncode, text, out, self.err))

@@ -21,6 +21,14 @@ def on_small_disk(test, size):
     folder as this process sees it."""
     if os.geteuid() != 0 or not shutil.which("unshare"):
         test.skipTest("needs root for a private tmpfs mount")
+    # A private mount namespace needs "/" to be a mount point: in a plain
+    # chroot it is not, and unshare fails before the program starts.
+    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"],
+                           capture_output=True, text=True)
+    if probe.returncode != 0:
+        test.skipTest("needs a private mount namespace, which this root refuses (%s); in a "
+                      "chroot, bind-mount its folder onto itself first (docs/development.md)"
+                      % probe.stderr.strip())
     cwd = harness.workdir(test)
     pattern = os.path.join(cwd, "telapeq.ppm")
     write_quadrant_pattern(pattern)

@@ -9,7 +9,8 @@ import re
 import unittest
 
 import harness
-from harness import BANNER, CAPTURED, EXPORTED, RECORDING, RECORDING_UNCHECKED, Lumicor
+from harness import (BANNER, CAPTURED, EXPORTED, RECORDING, RECORDING_UNCHECKED, RECORDING_WHOLE,
+                     Lumicor)
 from test_recording import PHASE0, PHASE1, write_quadrant_pattern
 
 # Inner parts of the four quadrants, clear of their edges (where YUV 4:2:2
@@ -168,7 +169,8 @@ class SyncedRecording:
                 timing = read_timing(os.path.join(cwd, "input-timing.txt"))
                 self.assertEqual([t[5] for t in timing], [0] * 60,
                                  "%s, recording %d: losses in the timing file" % (label, n))
-        self.assertRegex(app.out[len(BANNER):], "^" + RECORDING.pattern * 2 + "$")
+        recording = RECORDING_WHOLE if nothing_lost else RECORDING
+        self.assertRegex(app.out[len(BANNER):], "^" + recording.pattern * 2 + "$")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 
