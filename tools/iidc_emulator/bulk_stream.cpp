@@ -74,11 +74,12 @@ Queue done;     // finished, waiting for their context's event handling
 
 struct Stream {
     CameraModel *model;
-    int width, height, mono;
+    EmuFrameLayout layout;
     int64_t next;      // the next frame to fall due
     LinkFaults link;
     bool wokeUp;       // the wakeup fault was played
-    uint8_t *rgb, *uyvy;
+    uint8_t *rgb;      // the field of view as rendered
+    uint8_t *frame;    // a frame as sent, padding included (zeros)
 } st;
 
 void InitWake() {
@@ -101,17 +102,13 @@ void Finish(EmuTransfer *e, libusb_transfer_status status) {
 void Fill(EmuTransfer *e, int64_t k, bool shortFrame) {
     libusb_transfer *t = Pub(e);
     CameraModelRender(st.model, k, st.rgb);
-    CameraModelRgbToUyvy(st.rgb, st.uyvy, st.width, st.height);
-    size_t pixels = (size_t)st.width * st.height;
-    size_t bytes = st.mono ? pixels : pixels * 2;
+    EmuPackFrame(st.rgb, &st.layout, st.frame);
+    size_t bytes = (size_t)st.layout.frameBytes;
     size_t n = t->length < 0 ? 0 : (size_t)t->length < bytes ? (size_t)t->length : bytes;
     // A damaged frame: the transfer ends early, as when packets are lost,
     // and the rest of the buffer keeps whatever frame it held before.
     if (shortFrame) n /= 2;
-    if (st.mono)
-        for (size_t i = 0; i < n; i++) t->buffer[i] = st.uyvy[2 * i + 1];  // the luma
-    else
-        memcpy(t->buffer, st.uyvy, n);
+    memcpy(t->buffer, st.frame, n);
     t->actual_length = (int)n;
     Finish(e, LIBUSB_TRANSFER_COMPLETED);
 }
@@ -220,21 +217,23 @@ void StreamWake(void) {
     pthread_cond_broadcast(&wake);
 }
 
-void StreamStart(int width, int height, int mono, double fps, unsigned shutter) {
+void StreamStart(const EmuFrameLayout *layout, unsigned shutter) {
     StreamStop();
     CameraModelSettings s;
-    CameraModelSettingsInit(&s, width, height, fps, shutter);
-    size_t pixels = (size_t)width * height;
+    CameraModelSettingsInit(&s, layout->sensorW, layout->sensorH, layout->fps, shutter);
+    if (layout->readoutMs > 0) s.readoutMs = layout->readoutMs;
+    size_t pixels = (size_t)layout->sensorW * layout->sensorH;
+    size_t image = (size_t)layout->width * layout->height * (layout->pixels == kEmuUyvy ? 2 : 1);
+    size_t frame = (size_t)layout->frameBytes > image ? (size_t)layout->frameBytes : image;
     st.rgb = (uint8_t *)malloc(pixels * 3);
-    st.uyvy = (uint8_t *)malloc(pixels * 2);
-    if (!st.rgb || !st.uyvy) {
+    st.frame = (uint8_t *)calloc(1, frame);
+    if (!st.rgb || !st.frame) {
         StreamStop();
         return;
     }
     st.model = CameraModelNew(&s);
-    st.width = width;
-    st.height = height;
-    st.mono = mono;
+    st.layout = *layout;
+    st.layout.frameBytes = (long long)frame;
     st.link = LinkFaultsFromEnv();
     st.next = CameraModelFrameAt(st.model, EmuNowNs());
     EmuFaultStreamStarted(EmuNowNs());
@@ -252,7 +251,7 @@ double StreamGain(void) { return st.model ? CameraModelGain(st.model) : 0.0; }
 void StreamStop(void) {
     if (st.model) CameraModelFree(st.model);
     free(st.rgb);
-    free(st.uyvy);
+    free(st.frame);
     memset(&st, 0, sizeof st);
     StreamWake();
 }

@@ -41,6 +41,21 @@
 //
 // LUMICOR_EMULATOR_SHUTTER_MAX: the shutter's top value (1..4095, default
 //   4095), as the camera's inquiry register gives it.
+//
+// LUMICOR_EMULATOR_PROFILE: which camera it is, read once (camera_profiles.cpp):
+//   default    format 0 modes 1, 3 and 5 at 7.5, 15 and 30 frames/s
+//   mono640    format 0 mode 5 only (640 x 480 Mono8) at 7.5, 15 and 30
+//   mode1at60  format 0 mode 1 only, at 60, 120 and 240 frames/s
+//   format7    Format 7 only, IIDC 1.31: a 1280 x 960 Bayer sensor (GBRG),
+//              mode 0 at full resolution, mode 1 binned 2 x 2 to 640 x 480,
+//              each in RAW8 or Mono8; the rate follows from the packet size
+//              (format7_registers.cpp)
+// LUMICOR_EMULATOR_UNOFFERED: what the camera does with a write of a
+//   format, mode or rate it does not offer, read once:
+//   stores     keeps it, and sends nothing while it holds (the default)
+//   ignores    takes the write and keeps what it had
+//   refuses    fails the write (the USB request stalls)
+// Any other value of either ends the process.
 #ifndef LUMICOR_EMULATOR_H
 #define LUMICOR_EMULATOR_H
 
@@ -89,9 +104,52 @@ int IidcWrite(uint32_t offset, uint32_t quad);
 void IidcReleased(void);       // the host let go of the camera: it stops sending
 bool IidcTriggerOn(void);      // waiting for an external trigger: no frames
 
+// What one frame of the running mode is, for the stream.
+enum { kEmuUyvy, kEmuMono8, kEmuRaw8 };
+struct EmuFrameLayout {
+    int sensorW, sensorH;            // the field of view the camera model renders
+    int left, top, width, height;    // the frame's part of it
+    int pixels;                      // kEmuUyvy, kEmuMono8 or kEmuRaw8
+    int filter;                      // kEmuRaw8: 0..3 RGGB, GBRG, GRBG, BGGR
+    double fps;
+    long long frameBytes;            // what a frame's transfer carries, padding included
+    double readoutMs;                // 0: the camera model's own
+};
+
+// camera_profiles.cpp
+struct EmuFixedMode {
+    int width, height, pixels;       // width 0: not offered
+    unsigned rates;                  // bit c: rate code c offered
+};
+struct EmuFormat7Mode {
+    int maxW, maxH;                  // 0: not offered
+    unsigned codings;                // COLOR_CODING_INQ
+};
+struct EmuProfile {
+    EmuFixedMode format0[8];
+    EmuFormat7Mode format7[8];
+    unsigned powerFormat, powerMode, powerRate;  // what it powers up in
+    int iidc131;                     // says IIDC 1.31 (COLOR_FILTER_ID and the like)
+};
+const EmuProfile *EmuProfileNow(void);
+bool EmuHasFormat(const EmuProfile *p, unsigned format);
+bool EmuHasMode(const EmuProfile *p, unsigned format, unsigned mode);
+
+// format7_registers.cpp: each offered Format 7 mode's register block.
+const uint32_t kEmuFormat7Base = 0xF10000;  // mode n's block at + 0x100 * n
+const uint32_t kEmuFormat7Size = 0x800;
+void Format7Reset(void);
+int Format7Read(uint32_t offset, uint32_t *quad);
+int Format7Write(uint32_t offset, uint32_t quad);
+bool Format7Layout(unsigned mode, EmuFrameLayout *layout);  // false: it cannot send
+
+// frame_packing.cpp: a frame's part of the rendered RGB in the mode's
+// pixels, top row first; returns the bytes written.
+size_t EmuPackFrame(const uint8_t *rgb, const EmuFrameLayout *layout, uint8_t *out);
+
 // bulk_stream.cpp
 const unsigned char kEmuStreamEndpoint = 0x81;
-void StreamStart(int width, int height, int mono, double fps, unsigned shutter);
+void StreamStart(const EmuFrameLayout *layout, unsigned shutter);
 void StreamStop(void);
 // The gain register drives the stream's sensor: a factor, and its AGC.
 void StreamSetGain(double factor, int autoGain);
@@ -117,6 +175,10 @@ struct EmuFault {
     int64_t afterNs;   // the timed faults: from the stream's start
 };
 const EmuFault *EmuFaultSetting(void);
+enum { kEmuProfileDefault, kEmuProfileMono640, kEmuProfileMode1At60, kEmuProfileFormat7 };
+int EmuProfileSetting(void);
+enum { kEmuStores, kEmuIgnores, kEmuRefuses };
+int EmuUnofferedSetting(void);
 void EmuFaultStreamStarted(int64_t nowNs);
 int64_t EmuFaultAtNs(int kind);  // when this timed fault strikes; -1: it does not
 bool EmuGone(int64_t nowNs);     // unplugged by now

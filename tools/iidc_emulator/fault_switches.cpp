@@ -1,6 +1,8 @@
 // The faults a test can give the camera, read once from LUMICOR_SIM_FAULT
 // (see emulator.h). Times count from the moment the host switches the
-// stream on (ISO_EN), as a camera's own troubles would.
+// stream on (ISO_EN), as a camera's own troubles would. Also which camera
+// it is (LUMICOR_EMULATOR_PROFILE) and how it takes writes of what it does
+// not offer (LUMICOR_EMULATOR_UNOFFERED).
 #include "tools/iidc_emulator/emulator.h"
 
 #include <stdio.h>
@@ -51,6 +53,30 @@ const EmuFault *EmuFaultSetting(void) {
     }
     fault.afterNs = (int64_t)(s * 1e9);
     return &fault;
+}
+
+// A named choice from an environment variable, read once; unset or empty
+// is the first name. A name the camera does not know ends the process, so
+// a test cannot pass on a camera it did not ask for.
+static int Choice(const char *variable, const char *const *names, int count) {
+    const char *text = getenv(variable);
+    if (!text || !*text) return 0;
+    for (int i = 0; i < count; i++)
+        if (strcmp(text, names[i]) == 0) return i;
+    fprintf(stderr, "%s: unknown value \"%s\"\n", variable, text);
+    _exit(2);
+}
+
+int EmuProfileSetting(void) {
+    static const char *const kNames[] = {"default", "mono640", "mode1at60", "format7"};
+    static int profile = Choice("LUMICOR_EMULATOR_PROFILE", kNames, 4);
+    return profile;
+}
+
+int EmuUnofferedSetting(void) {
+    static const char *const kNames[] = {"stores", "ignores", "refuses"};
+    static int behaviour = Choice("LUMICOR_EMULATOR_UNOFFERED", kNames, 3);
+    return behaviour;
 }
 
 void EmuFaultStreamStarted(int64_t nowNs) { startedNs = nowNs; }

@@ -3,12 +3,11 @@
 // libdc1394 reads the config ROM a quadlet at a time from 0x400 until a read
 // fails, so the ROM ends where reads start to stall. The command registers
 // follow the IIDC register map: inquiry registers say what the camera can
-// do, control registers hold what it does. What a camera of this kind
-// offers: format 0 modes 1 (320 x 240 YUV 4:2:2), 3 (640 x 480 YUV 4:2:2)
-// and 5 (640 x 480 mono 8) at 7.5, 15 and 30 frames per second; brightness,
-// auto exposure, shutter and gain with ranges (auto exposure, shutter and
-// gain power up automatic, as many cameras' do); a trigger that is present
-// and stays off.
+// do, control registers hold what it does. Its modes and rates are its
+// profile's (camera_profiles.cpp; Format 7 in format7_registers.cpp); every
+// profile has brightness, auto exposure, shutter and gain with ranges (auto
+// exposure, shutter and gain power up automatic, as many cameras' do) and a
+// trigger that is present and stays off.
 #include "tools/iidc_emulator/emulator.h"
 
 #include <stdlib.h>
@@ -51,15 +50,8 @@ const Feature kFeatures[] = {
 };
 const int kFeatureCount = sizeof kFeatures / sizeof kFeatures[0];
 
-struct Mode {
-    int width, height, mono;
-};
-// Format 0 modes 0..6; zero width: not offered.
-const Mode kModes[8] = {{0, 0, 0}, {320, 240, 0}, {0, 0, 0}, {640, 480, 0},
-                        {0, 0, 0}, {640, 480, 1}, {0, 0, 0}, {0, 0, 0}};
-// Rate codes 0..7 in frames per second; offered: 2..4.
+// Rate codes 0..7 in frames per second.
 const double kRates[8] = {1.875, 3.75, 7.5, 15, 30, 60, 120, 240};
-const uint32_t kRateInq = 0x20000000u | 0x10000000u | 0x08000000u;
 
 struct Registers {
     uint32_t frameRate, videoMode, videoFormat, isoData, power, isoEnable;
@@ -69,9 +61,11 @@ bool regsReady;
 
 void Reset() {
     memset(&regs, 0, sizeof regs);
-    regs.frameRate = 4u << 29;   // 30 frames/s
-    regs.videoMode = 1u << 29;   // 320 x 240 YUV 4:2:2
-    regs.videoFormat = 0;
+    const EmuProfile *p = EmuProfileNow();
+    regs.frameRate = p->powerRate << 29;
+    regs.videoMode = p->powerMode << 29;
+    regs.videoFormat = p->powerFormat << 29;
+    Format7Reset();
     regs.isoData = 2u << 24;     // channel 0, S400
     regs.power = 0x80000000u;
     for (int i = 0; i < kFeatureCount; i++) regs.feature[kFeatures[i].slot] = kFeatures[i].initial;
@@ -153,13 +147,17 @@ void BuildRom() {
     rom[12] = 0x17002000;
     rom[13] = Offset(0xD4, 13, 14);
     Seal(9, 4);
-    // Unit dependent directory at 14: command registers, vendor and model names.
+    // Unit dependent directory at 14: command registers, vendor and model
+    // names, and for IIDC 1.31 the sub-version (1 in its high nibble).
+    int entries = EmuProfileNow()->iidc131 ? 4 : 3;
+    int vendorLeaf = 15 + entries;
     rom[15] = 0x40000000 | (uint32_t)(kEmuCommandBase / 4);
-    rom[16] = Offset(0x81, 16, 18);
-    int modelLeaf = TextLeaf(18, "Lumicor");
+    rom[16] = Offset(0x81, 16, vendorLeaf);
+    int modelLeaf = TextLeaf(vendorLeaf, "Lumicor");
     rom[17] = Offset(0x82, 17, modelLeaf);
+    if (entries == 4) rom[18] = 0x38000010;
     romQuads = TextLeaf(modelLeaf, "Emulated IIDC camera");
-    Seal(14, 3);
+    Seal(14, entries);
     // The bus info block's CRC covers the whole ROM.
     rom[0] = (4u << 24) | ((uint32_t)(romQuads - 1) << 16) | Crc16(rom + 1, romQuads - 1);
 }
@@ -186,13 +184,31 @@ uint32_t GainRegister() {
 }
 
 
+// Bit 31 - n for each n in the low byte of a mask.
+uint32_t Inq(unsigned bits) {
+    uint32_t q = 0;
+    for (int n = 0; n < 8; n++)
+        if (bits & (1u << n)) q |= 0x80000000u >> n;
+    return q;
+}
+
+unsigned ModeBits(const EmuProfile *p, unsigned format) {
+    unsigned bits = 0;
+    for (unsigned m = 0; m < 8; m++)
+        if (EmuHasMode(p, format, m)) bits |= 1u << m;
+    return bits;
+}
+
 int ReadCommand(uint32_t r, uint32_t *q) {
     *q = 0;
-    if (r == 0x100) *q = 0x80000000u;  // format 0 only
-    else if (r == 0x180) {
-        for (int m = 0; m < 8; m++)
-            if (kModes[m].width) *q |= 0x80000000u >> m;
-    } else if (r >= 0x200 && r < 0x220) *q = kModes[(r - 0x200) / 4].width ? kRateInq : 0;
+    const EmuProfile *p = EmuProfileNow();
+    if (r == 0x100) *q = Inq((EmuHasFormat(p, 0) ? 1u : 0) | (EmuHasFormat(p, 7) ? 0x80u : 0));
+    else if (r >= 0x180 && r < 0x1A0) *q = Inq(ModeBits(p, (r - 0x180) / 4));
+    else if (r >= 0x200 && r < 0x220) *q = Inq(p->format0[(r - 0x200) / 4].rates);
+    else if (r >= 0x2E0 && r < 0x300) {
+        unsigned m = (r - 0x2E0) / 4;
+        if (EmuHasMode(p, 7, m)) *q = (uint32_t)(kEmuFormat7Base + 0x100 * m) / 4;
+    }
     else if (r == 0x400) *q = 0x00008000u;  // power switchable; no one-shot, no 1394b
     else if (r == 0x404) {
         for (int i = 0; i < kFeatureCount; i++) *q |= 0x80000000u >> kFeatures[i].slot;
@@ -232,17 +248,50 @@ void WriteFeature(const Feature *f, uint32_t q) {
     if (f->slot == kGain) GainToSensor();
 }
 
+// A combination the camera does not offer sends nothing.
 void Stream() {
     uint32_t format = regs.videoFormat >> 29, mode = regs.videoMode >> 29, rate = regs.frameRate >> 29;
-    const Mode &m = kModes[mode];
-    // A combination the camera does not offer sends nothing.
-    if (format != 0 || !m.width || !(kRateInq & (0x80000000u >> rate)) || !(regs.power >> 31))
-        return;
-    StreamStart(m.width, m.height, m.mono, kRates[rate], regs.feature[kShutter] & 0xfff);
+    const EmuProfile *p = EmuProfileNow();
+    if (!(regs.power >> 31) || !EmuHasMode(p, format, mode)) return;
+    EmuFrameLayout l;
+    memset(&l, 0, sizeof l);
+    if (format == 7) {
+        if (!Format7Layout(mode, &l)) return;
+    } else {
+        const EmuFixedMode &m = p->format0[mode];
+        if (!(m.rates & (1u << rate))) return;
+        l.sensorW = l.width = m.width;
+        l.sensorH = l.height = m.height;
+        l.pixels = m.pixels;
+        l.fps = kRates[rate];
+        l.frameBytes = (long long)m.width * m.height * (m.pixels == kEmuUyvy ? 2 : 1);
+    }
+    StreamStart(&l, regs.feature[kShutter] & 0xfff);
     GainToSensor();
 }
 
+// Whether the camera offers what a write of the format, mode or rate
+// register would put it in, with the others as they are.
+bool Offers(uint32_t r, uint32_t q) {
+    const EmuProfile *p = EmuProfileNow();
+    unsigned format = regs.videoFormat >> 29, mode = regs.videoMode >> 29, v = q >> 29;
+    if (r == 0x608) return EmuHasFormat(p, v);
+    if (r == 0x604) return EmuHasMode(p, format, v);
+    // Format 7's rate comes from its packet size; the register means nothing there.
+    if (format == 7) return true;
+    return EmuHasMode(p, format, mode) && (p->format0[mode].rates & (1u << v));
+}
+
 int WriteCommand(uint32_t r, uint32_t q) {
+    bool video = r == 0x600 || r == 0x604 || r == 0x608;
+    if (video && !Offers(r, q)) {
+        int behaviour = EmuUnofferedSetting();
+        if (behaviour == kEmuRefuses) return -1;
+        if (behaviour == kEmuIgnores) {
+            EmuLog("write 0x%x 0x%08x ignored", r, q);
+            return 0;
+        }
+    }
     if (r == 0x000) {
         if (q >> 31) {
             StreamStop();
@@ -286,14 +335,14 @@ int IidcRead(uint32_t offset, uint32_t *q) {
     }
     if (offset >= kEmuCommandBase && offset < kEmuCommandBase + kCommandSize && offset % 4 == 0)
         return ReadCommand(offset - (uint32_t)kEmuCommandBase, q);
-    return -1;
+    return Format7Read(offset, q);
 }
 
 int IidcWrite(uint32_t offset, uint32_t q) {
     if (!regsReady) Reset();
     if (offset >= kEmuCommandBase && offset < kEmuCommandBase + kCommandSize && offset % 4 == 0)
         return WriteCommand(offset - (uint32_t)kEmuCommandBase, q);
-    return -1;
+    return Format7Write(offset, q);
 }
 
 bool IidcTriggerOn(void) {
