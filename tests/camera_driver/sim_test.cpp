@@ -4,6 +4,7 @@
 #include "tests/support/program_startup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -151,16 +152,30 @@ TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
     unsetenv("LUMICOR_SIM_JITTER_MS");
 }
 
-TEST_F(SimCamera, UnpacedSwitchStopsWaiting) {
-    setenv("LUMICOR_SIM_UNPACED", "1", 1);
-    C1394Camera cam;
-    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
-    const int n = 30;
-    double start = Now();
-    for (int i = 0; i < n; i++) ASSERT_EQ(0, cam.CaptureImage());
-    // Paced, 30 grabs would take at least 29/30 s; unpaced they need no
-    // waiting at all. Half that bound leaves room for a loaded machine.
-    EXPECT_LT(Now() - start, 0.5 * (n - 1) / 30.0);
+TEST_F(SimCamera, UnpacedSwitchMakesEachFrameWhenItIsAskedFor) {
+    // Paced, a grab after a pause takes the oldest frame of the queue, made
+    // before the grab was asked for; unpaced, every frame is made during its
+    // grab, whatever came before. Told by the frames' own stamps, not by how
+    // long the grabs took.
+    for (bool unpaced : {false, true}) {
+        if (unpaced)
+            setenv("LUMICOR_SIM_UNPACED", "1", 1);
+        else
+            unsetenv("LUMICOR_SIM_UNPACED");
+        C1394Camera cam;
+        ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+        int madeDuring = 0;
+        for (int i = 0; i < 5; i++) {
+            usleep(150000);  // several frame periods: a paced camera queues frames meanwhile
+            long long before = cam.TimestampNow();
+            ASSERT_EQ(0, cam.CaptureImage());
+            long long after = cam.TimestampNow();
+            long long stamp = cam.FrameTimestamp();
+            madeDuring += stamp >= before && stamp <= after;
+        }
+        EXPECT_EQ(madeDuring, unpaced ? 5 : 0) << (unpaced ? "unpaced" : "paced");
+    }
+    unsetenv("LUMICOR_SIM_UNPACED");
 }
 
 TEST_F(SimCamera, GetRgbBeforeCaptureStartsLeavesTheBufferAlone) {

@@ -1,33 +1,75 @@
-// With a display the bitmap header records the X server's resolution, the
-// one xdpyinfo reports.
+// With a display the bitmap header records the X server's resolution. Each
+// case runs a private Xvfb told its resolution, so the expected values are
+// worked out by hand: pixels per inch over 0.0254 m, truncated (96 gives
+// 3779.5..., so 3779; 150 gives 5905.5..., so 5905).
 #include "platform/imaging/imaging.h"
 #include "tests/imaging/avi_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-TEST(DisplayResolution, PelsPerMetreMatchXdpyinfo)
+#include <string>
+
+namespace {
+
+// An Xvfb of its own at `dpi`, stopped when this goes; display is empty
+// when it did not start.
+struct PrivateXvfb {
+    pid_t pid = -1;
+    std::string display;
+
+    explicit PrivateXvfb(int dpi) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            // 5 x dpi pixels square: exactly 127 mm (5 inches) each way,
+            // so the server's whole millimetres give back the dpi exactly.
+            std::string d = std::to_string(dpi), fd = std::to_string(fds[1]);
+            std::string screen = std::to_string(5 * dpi) + "x" + std::to_string(5 * dpi) + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+                   d.c_str(), "-nolisten", "tcp", (char *)nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[32] = {0};
+        ssize_t n = read(fds[0], number, sizeof number - 1);
+        close(fds[0]);
+        if (n > 0) display = ":" + std::string(number, number + strcspn(number, "\n"));
+    }
+    ~PrivateXvfb() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+TEST(DisplayResolution, PelsPerMetreFollowTheXServersResolution)
 {
-    const char *display = getenv("DISPLAY");
-    if (!display || !*display)
-        GTEST_SKIP() << "needs DISPLAY";
-
-    int status = -1;
-    std::string info = RunCommand("xdpyinfo", &status);
-    ASSERT_EQ(status, 0) << "xdpyinfo cannot reach " << display;
-    size_t at = info.find("resolution:");
-    ASSERT_NE(at, std::string::npos) << info;
-    int xDpi = 0, yDpi = 0;
-    ASSERT_EQ(sscanf(info.c_str() + at, "resolution: %dx%d dots per inch", &xDpi, &yDpi), 2);
-
+    const struct {
+        int dpi;
+        int64_t pelsPerMetre;
+    } cases[] = {{96, 3779}, {150, 5905}, {72, 2834}, {300, 11811}};
     ImgFormatRegisterAVI();
     ScratchDir scratch;
-    std::string path = scratch.Path("dpi.avi");
-    ASSERT_EQ(WriteRecording(path, 4, 2, 1), IMG_ERR_NONE);
-    int64_t x = 0, y = 0;
-    ASSERT_TRUE(ReadPelsPerMeter(path, &x, &y));
-    EXPECT_EQ(x, (int64_t)(xDpi * 39.37007874015748)) << xDpi << " dpi across";
-    EXPECT_EQ(y, (int64_t)(yDpi * 39.37007874015748)) << yDpi << " dpi down";
+    for (const auto &c : cases) {
+        PrivateXvfb x(c.dpi);
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+        EnvOverride env("DISPLAY", x.display.c_str());
+        std::string path = scratch.Path("dpi.avi");
+        ASSERT_EQ(WriteRecording(path, 4, 2, 1), IMG_ERR_NONE);
+        int64_t across = 0, down = 0;
+        ASSERT_TRUE(ReadPelsPerMeter(path, &across, &down));
+        EXPECT_EQ(across, c.pelsPerMetre) << c.dpi << " dpi";
+        EXPECT_EQ(down, c.pelsPerMetre) << c.dpi << " dpi";
+    }
 }
+
+}  // namespace
