@@ -33,6 +33,14 @@ void TileMeans(const unsigned char *rgb, int width, int height, FrameTiles *t)
     }
 }
 
+// A camera's gain or a lamp moves a picture by a few percent, never by more
+// than a factor of two, and never turns it into its negative: a fit that
+// needs more is another picture, and its distance says so.
+static const double kGainFactorMost = 2.0;
+// The largest fiftieth of the squared differences is left out: something
+// small moving in the picture, a few tiles of the 192.
+static const int kMovingPart = 50;
+
 static int CompareDoubles(const void *a, const void *b)
 {
     double x = *(const double *)a, y = *(const double *)b;
@@ -51,9 +59,7 @@ double TileDistance(const FrameTiles *a, const FrameTiles *b)
     }
     double den = n * saa - sa * sa;
     double g = den > 1e-9 ? (n * sab - sa * sb) / den : 1.0;
-    // A camera's gain or a lamp moves a picture by a few percent, never
-    // turns it into its negative: that is another picture.
-    g = g < 0.5 ? 0.5 : g > 2.0 ? 2.0 : g;
+    g = g < 1 / kGainFactorMost ? 1 / kGainFactorMost : g > kGainFactorMost ? kGainFactorMost : g;
     double o = (sb - g * sa) / n;
     static double sq[TILE_VALUES];
     for (int i = 0; i < TILE_VALUES; i++) {
@@ -61,7 +67,7 @@ double TileDistance(const FrameTiles *a, const FrameTiles *b)
         sq[i] = r * r;
     }
     qsort(sq, TILE_VALUES, sizeof sq[0], CompareDoubles);
-    int kept = TILE_VALUES - TILE_VALUES / 50;
+    int kept = TILE_VALUES - TILE_VALUES / kMovingPart;
     double sum = 0;
     for (int i = 0; i < kept; i++)
         sum += sq[i];

@@ -8,6 +8,31 @@ enum { kMaxParams = TILE_ROWS + 2 };
 
 // Refits after leaving out what does not fit, at most.
 static const int kRejectPasses = 8;
+// The median absolute value of normal noise times this is its standard
+// deviation: the residuals' spread, robust to the values that do not fit.
+static const double kMadToSigma = 1.4826;
+// A residual beyond this many standard deviations is something in the
+// picture that neither half explains; noise alone never gets there.
+static const double kOutlierSigmas = 6;
+// Half the residuals or more beyond this many: the frame is no mix of the
+// two pictures at all.
+static const double kNoMixSigmas = 4;
+// Half a grey level: no residual smaller than this is left out, and no
+// spread this small condemns a frame, however quiet the camera.
+static const double kResidualFloor = 0.5;
+// A frame whose fitted gain against the references lies outside these is
+// no picture of the halves (the screen off, something in front): a camera's
+// own gain or a lamp moves a picture by a factor of two at most, and the
+// fit's gain on low-contrast halves is known far less well than that.
+static const double kGainLeast = 0.2, kGainMost = 5;
+// A band's share counts as off only beyond this many standard errors:
+// noise alone crosses it about once in 4,300 bands (one-sided, normal).
+static const double kShareSigmas = 3.5;
+// Where a gain and offset on one picture explain this much of the
+// difference to the other, the halves are a picture and its negative.
+static const double kNegativeExplained = 0.95;
+// A pivot this small: the fit's matrix is singular.
+static const double kSingularPivot = 1e-9;
 
 // The noise of a frame's value less its fitted value: the frame's own and
 // the two references' that the fit is made of.
@@ -29,7 +54,7 @@ static int Invert(double *m, int p)
         for (int r = c + 1; r < p; r++)
             if (fabs(a[r][c]) > fabs(a[pivot][c]))
                 pivot = r;
-        if (fabs(a[pivot][c]) < 1e-9)
+        if (fabs(a[pivot][c]) < kSingularPivot)
             return 0;
         if (pivot != c)
             for (int j = 0; j < 2 * p; j++) {
@@ -199,7 +224,7 @@ int HalfBandsMake(const FrameTiles *a, const FrameTiles *b, double noise, double
     }
     double vx = saa - sa * sa / n, vd = sdd - sd * sd / n, cxd = sad - sa * sd / n;
     double explained = vx > 0 && vd > 0 ? cxd * cxd / (vx * vd) : 1;
-    bands->offset = explained < 0.95;
+    bands->offset = explained < kNegativeExplained;
     if (bands->offset && MakeBands(a, b, maxError, bands))
         return 1;
     bands->offset = 0;
@@ -241,12 +266,12 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
                 worst = sorted[i];
         }
         qsort(sorted, TILE_VALUES, sizeof sorted[0], CompareDoubles);
-        double spread = 1.4826 * sorted[TILE_VALUES / 2];
-        double cut = 6 * (spread > noise ? spread : noise) + 0.5;
+        double spread = kMadToSigma * sorted[TILE_VALUES / 2];
+        double cut = kOutlierSigmas * (spread > noise ? spread : noise) + kResidualFloor;
         if (worst <= cut || pass == kRejectPasses) {
             // Half the values or more far off: this frame is no mix of
             // the two pictures.
-            if (spread > 4 * noise + 0.5)
+            if (spread > kNoMixSigmas * noise + kResidualFloor)
                 return;
             break;
         }
@@ -257,7 +282,7 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
     }
     // f = g A + o + h D: with only this half, h = g.
     double g = fit.beta[0];
-    if (g < 0.2 || g > 5)
+    if (g < kGainLeast || g > kGainMost)
         return;
     v->least = HUGE_VAL;
     v->most = -HUGE_VAL;
@@ -266,7 +291,7 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
         int c = Base(bands) + b;
         double w = fit.beta[c] / g;
         double se = noise * sqrt(fit.inv[c * fit.p + c]) / g;
-        double tol = tolerance > 3.5 * se ? tolerance : 3.5 * se;
+        double tol = tolerance > kShareSigmas * se ? tolerance : kShareSigmas * se;
         if (w < v->least)
             v->least = w;
         if (w > v->most)

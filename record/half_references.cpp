@@ -1,5 +1,6 @@
 #include "record/half_references.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "pattern/pattern.h"
@@ -91,8 +92,9 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differ
             continue;
         for (int i = 0; i < TILE_VALUES; i++)
             out->v[i] = (s.t[0].v[i] + s.t[1].v[i] + s.t[2].v[i]) / 3.0f;
-        // A distance is the noise of two frames' difference.
-        *noise = (d01 + d12) / 2 / 1.41421356;
+        // A distance is the noise of two frames' difference, sqrt(2) times
+        // one frame's.
+        *noise = (d01 + d12) / 2 / M_SQRT2;
         if (*noise < kNoiseFloor)
             *noise = kNoiseFloor;
         return 1;
@@ -133,10 +135,13 @@ int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, lon
     if (!Settle(refs, sent, &refs->half[first], 0, frame, &refs->half[1 - first], &noise[1],
                 &late, &refs->arrival[1 - first], stamps, maxStamps, &count))
         return count;
+    // A reference is the mean of kSettleFrames frames: its noise is one
+    // frame's over their square root.
     double n = noise[0] > noise[1] ? noise[0] : noise[1];
-    refs->distinct = HalfBandsMake(&refs->half[0], &refs->half[1], n, n / 1.7320508,
-                                   kShareError, &refs->bands) ||
-                     HalfBandsMake(&refs->half[0], &refs->half[1], n, n / 1.7320508,
+    double refNoise = n / sqrt((double)kSettleFrames);
+    refs->distinct = HalfBandsMake(&refs->half[0], &refs->half[1], n, refNoise, kShareError,
+                                   &refs->bands) ||
+                     HalfBandsMake(&refs->half[0], &refs->half[1], n, refNoise,
                                    kCoarseShareError, &refs->bands);
     return count;
 }

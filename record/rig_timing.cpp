@@ -23,13 +23,31 @@ static const int kProbes = 10;
 static const long long kWindowUs = 5000;
 static const long long kNarrowUs = 2000;
 static const long long kProbeBoundUs = 1500000;
+// An open end of a bracket: no lead is ever this long.
 static const long long kNever = 1LL << 60;
+// A probe aims at a frame whose sending time is at least this far ahead,
+// so that the wait before it and the drawing fit in.
+static const long long kProbeAheadUs = 3000;
+// The cautious leads stand this far beyond the brackets' ends, besides the
+// stamps' own stray: a wake-up, a swap and the refresh around a sending
+// move by about a millisecond.
+static const long long kLeadMarginUs = 1000;
 
 static int CompareStamps(const void *a, const void *b)
 {
     long long x = *(const long long *)a, y = *(const long long *)b;
     return x < y ? -1 : x > y;
 }
+
+// A gap within a fifth of a period of a whole number of periods is that
+// many periods: a camera's stamps stray by a few percent of a period, and a
+// late frame's short gap (under 0.45 of one) lands further off than this.
+static long long WholeSlack(long long c) { return c / 5; }
+
+// A late frame's pair is a gap and then one shorter than 0.45 of the
+// period: a frame half a period late would leave the same gaps as a lossy
+// link's three periods and then one of a period twice as long.
+static long long LatePairShortMost(long long c) { return c * 9 / 20; }
 
 // Whether two gaps in three are a whole multiple of c, and a gap other
 // than gaps[self] is one or three of it.
@@ -38,7 +56,7 @@ static int PeriodFits(const long long *gaps, int g, long long c, int self)
     int whole = 0, odd = 0;
     for (int j = 0; j < g; j++) {
         long long k = llround((double)gaps[j] / (double)c);
-        if (llabs(gaps[j] - k * c) > c / 5)
+        if (llabs(gaps[j] - k * c) > WholeSlack(c))
             continue;
         whole++;
         odd += j != self && (k == 1 || k == 3);
@@ -50,7 +68,7 @@ static int PeriodFits(const long long *gaps, int g, long long c, int self)
 static int Whole(long long gap, long long c)
 {
     long long k = llround((double)gap / (double)c);
-    return k >= 1 && llabs(gap - k * c) <= c / 5;
+    return k >= 1 && llabs(gap - k * c) <= WholeSlack(c);
 }
 
 // Whether c fits the gaps between `stamps` once late frames are allowed
@@ -64,7 +82,8 @@ static int FitsWithLateFrames(const long long *stamps, int n, long long c)
     for (int i = 1; i < n; i++) {
         long long gap = stamps[i] - stamps[i - 1];
         long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : 0;
-        if (i + 1 < n && next < c * 9 / 20 && next * 2 < gap && Whole(gap + next, c)) {
+        if (i + 1 < n && next < LatePairShortMost(c) && next * 2 < gap &&
+            Whole(gap + next, c)) {
             i++;
             continue;
         }
@@ -72,7 +91,7 @@ static int FitsWithLateFrames(const long long *stamps, int n, long long c)
             continue;
         // The stamps may begin after a late frame's long gap, or end
         // before its short one.
-        if ((i == 1 && gap < c * 9 / 20) || i == n - 1)
+        if ((i == 1 && gap < LatePairShortMost(c)) || i == n - 1)
             continue;
         return 0;
     }
@@ -113,14 +132,16 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
         // next, and the short gap can be a whole fraction of the period
         // (a frame 0.95 of a period late leaves a twentieth). The period is
         // then the longest gap that fits every gap once late frames' pairs
-        // are allowed for.
+        // are allowed for. A gap under one and a half of c is c itself,
+        // give or take the stamps' stray.
         for (int j = g - 1; j > i; j--)
             if (gaps[j] >= c * 3 / 2 && FitsWithLateFrames(stamps, n, gaps[j])) {
                 c = gaps[j];
                 break;
             }
-        // The median of the one-period gaps, taken again about itself:
-        // the shortest gap is the stamps' jitter short of a period.
+        // The median of the one-period gaps (within a quarter period of
+        // it), taken again about itself: the shortest gap is the stamps'
+        // jitter short of a period.
         median = c;
         for (int pass = 0; pass < 2; pass++) {
             int from = 0, to = 0;
@@ -171,9 +192,12 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
     free(moved);
     double den = fitted * snn - sn * sn;
     double slope = den > 0 ? (fitted * snt - sn * st) / den : (double)median;
+    // A line half a period off the median gap has miscounted places.
     *period = slope > median / 2 && slope < median * 3 / 2 ? llround(slope) : median;
     // A late stamp's two gaps tell how late the host was, not how the
-    // camera's own stamps stray: both are left out.
+    // camera's own stamps stray: both are left out. So are gaps beyond
+    // three periods and a half (a link that lost several frames in a row),
+    // and a last gap further than an eighth of a period off the grid.
     int m = 0;
     for (int i = 1; i < n; i++) {
         long long gap = stamps[i] - stamps[i - 1];
@@ -185,6 +209,7 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
             gaps[m++] = off;
     }
     qsort(gaps, (size_t)m, sizeof *gaps, CompareStamps);
+    // The 90th percentile (see above).
     long long worst = m > 0 ? gaps[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
     free(gaps);
     *jitter = worst;
@@ -196,6 +221,8 @@ struct Brackets {
     long long oldLo, oldHi;   // the old-half threshold lies in [oldLo, oldHi)
 };
 
+// The lead to probe a bracket with: its middle, or half a period beyond
+// its one known end, or a period when nothing is known yet.
 static long long Mid(long long lo, long long hi, long long period)
 {
     if (lo <= -kNever && hi >= kNever)
@@ -248,7 +275,7 @@ static int Probe(const HalfReferences *refs, unsigned char *frame, long long lea
         return 0;
     }
     long long target = anchor;
-    while (target - lead < CameraNow() + 3000)
+    while (target - lead < CameraNow() + kProbeAheadUs)
         target += period;
     WaitUntil(target - lead, NULL, NULL);
     long long sent = SendHalf();
@@ -287,7 +314,7 @@ static void Leads(const Brackets *b, long long margin, long long *newLead, long 
     *oldLead = (b->oldLo < b->oldHi ? b->oldLo : b->oldHi) - margin;
 }
 
-static long long Periods(long long span, long long period)
+long long Periods(long long span, long long period)
 {
     return span <= period ? 1 : (span + period - 1) / period;
 }
@@ -339,7 +366,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
                 break;
         }
     }
-    long long margin = 1000 + Rig.jitterUs, last = -1;
+    long long margin = kLeadMarginUs + Rig.jitterUs, last = -1;
     int ok = 1;
     for (int i = 0; i < kProbes && ok && !Enough(&b, margin, Rig.periodUs); i++) {
         // Each probe halves the wider bracket (an open one first).

@@ -19,4 +19,8 @@ struct RigTiming {
 
 extern RigTiming Rig;
 
+// How many whole frame periods apart two halves must go out when the span
+// between the new-half and the old-half leads is `span`: at least one.
+long long Periods(long long span, long long period);
+
 #endif
