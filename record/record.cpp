@@ -1,85 +1,159 @@
-// The recording command: a burst of frames under alternating pattern
-// halves, then "input.avi". Both phases are timed and reported.
+// The recording, from the key to the file, read top-down. RecordSequence is
+// the command: it captures a burst of 60 frames under alternating pattern
+// halves, then exports them to "input.avi" with their timing beside it.
+// CaptureBurst is the capture, step by step:
+//
+//   1. references: each half held until the camera's picture of it
+//      settles, the pictures every frame is checked against, and the
+//      camera's period from their stamps;
+//   2. rig: on the first recording (or after the rig stopped bearing out),
+//      probes that find how long before a frame a half must go out;
+//   3. paced passes: each half sent at the measured lead before one frame
+//      of the camera's clock, the next only once that frame's exposure is
+//      over; later passes take again just the frames that showed the wrong
+//      half or that the camera lost or damaged on the way;
+//   4. retakes: what the passes did not get right, one half held on screen
+//      until the camera shows it wholly;
+//   5. counts: the frames passed over and lost, for the timing file.
+//
+// A real camera free-runs, delivers each frame a readout after its
+// exposure and queues finished frames; a display shows a swap at its next
+// refresh plus its panel's delay. That is why "draw, then grab" is not
+// enough, and why every frame is checked against the settled pictures.
+// Flipping, plane conversion and file writing all wait for the export.
 #include "record/record.h"
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "app/live_view.h"
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
 #include "record/burst.h"
+#include "record/camera_frames.h"
+#include "record/capture_state.h"
 #include "record/elapsed_clock.h"
+#include "record/frame_counts.h"
+#include "record/paced_pass.h"
+#include "record/rig_measure.h"
+#include "record/rig_timing.h"
 #include "record/staged_file.h"
 #include "record/timing_log.h"
 
 static const char VideoFileName[] = "input.avi";
 static const char TimingFileName[] = "input-timing.txt";
 
+// Halves the camera cannot tell apart are given this long to show.
+static const long long kBlindDelayUs = 200000;
+// Retaking one half's frame with the half held gives up after this.
+static const long long kHalfBoundUs = 2000000;
+// Paced passes at most; each later one takes only what the one before did
+// not get right, and a pass that brings no good frame ends them anyway.
+static const int kPacedPasses = 8;
+// A first pass in which more than a tenth of the frames showed the wrong
+// half says the rig's timing no longer holds: the next recording measures
+// it anew.
+static const int kStaleRigWrong = BURST_FRAMES / 10;
+
 ImgFile *VideoFile = NULL;
+
+static void SayWhyNothingWasWritten(const BurstResult *burst);
+static int WriteRecording(const unsigned char *store, unsigned char *scratch, size_t frameSize,
+                          const BurstTiming *timing);
+static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, BurstTiming *timing);
+static void CloseCapture(Capture *c);
+static void TakeReferencesAndRig(Capture *c);
+static void SayIfUnchecked(Capture *c, BurstResult *result);
+static void PacedPasses(Capture *c);
+static void RetakeWithHalfHeld(Capture *c);
+static int FinishCapture(Capture *c, BurstResult *result);
 
 void RecordSequence(void)
 {
     size_t frameSize = (size_t)Camera.width * 3 * (size_t)Camera.height;
-    unsigned char *store = NULL;
+    unsigned char *store = NULL, *scratch = NULL;
+    static BurstTiming timing;
+    BurstResult burst;
+    int32_t start, end;
     if (frameSize <= SIZE_MAX / BURST_FRAMES)
         store = (unsigned char *)malloc(BURST_FRAMES * frameSize);
-    unsigned char *scratch = (unsigned char *)malloc(frameSize);
+    scratch = (unsigned char *)malloc(frameSize);
     if (!store || !scratch) {
         printf("Error allocating memory for the frames.\n");
-        free(store);
-        free(scratch);
-        return;
+        goto done;
     }
 
     LoadPattern();
 
-    static BurstTiming timing;
     printf("capturando imagens...\n");
-    int32_t start = ElapsedMilliseconds();
-    BurstResult burst;
-    int whole = CaptureBurst(store, frameSize, &timing, &burst);
-    int32_t end = ElapsedMilliseconds();
+    start = ElapsedMilliseconds();
+    int whole;
+    whole = CaptureBurst(store, frameSize, &timing, &burst);
+    end = ElapsedMilliseconds();
     printf("imagens capturadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
-
     // A frame the camera never gave would be stored as some other frame: a
     // video that looks whole and is not. The previous recording stays as it
     // was.
     if (!whole) {
-        if (burst.noMemory)
-            printf("Error: not enough memory for the recording; no video file written.\n");
-        else if (burst.outOfTime && !CameraGone())
-            printf("Error: the recording ran out of its %d s with %d of the %d frames; "
-                   "no video file written.\n",
-                   burst.boundSeconds, burst.got, BURST_FRAMES);
-        else
-            printf("Error: the camera delivered %d of the %d frames; no video file written.\n",
-                   burst.got, BURST_FRAMES);
-        free(store);
-        free(scratch);
-        return;
+        SayWhyNothingWasWritten(&burst);
+        goto done;
     }
 
     printf("gravando imagens de entrada ...\n");
-    // Both files are written aside and take their names only when complete,
-    // so a failure (a full disk, a killed process) costs nothing of the
-    // recording before.
+    if (!WriteRecording(store, scratch, frameSize, &timing))
+        goto done;
+    if (burst.retaken > 0)
+        printf("The camera lost or damaged %d frames; %d of the %d were taken again.\n",
+               burst.lost, burst.retaken, BURST_FRAMES);
+    if (burst.failed > 0)
+        printf("Warning: %d of the %d frames could not be confirmed to show only their own "
+               "half (see input-timing.txt).\n",
+               burst.failed, BURST_FRAMES);
+    printf("AVI file created.\n");
+
+done:
+    free(store);
+    free(scratch);
+}
+
+static void SayWhyNothingWasWritten(const BurstResult *burst)
+{
+    if (burst->noMemory)
+        printf("Error: not enough memory for the recording; no video file written.\n");
+    else if (burst->outOfTime && !CameraGone())
+        printf("Error: the recording ran out of its %d s with %d of the %d frames; "
+               "no video file written.\n",
+               burst->boundSeconds, burst->got, BURST_FRAMES);
+    else
+        printf("Error: the camera delivered %d of the %d frames; no video file written.\n",
+               burst->got, BURST_FRAMES);
+}
+
+// The export phase, timed, between the file's creation and its close. Both
+// files are written aside and take their names only when complete, so a
+// failure (a full disk, a killed process) costs nothing of the recording
+// before; the timing goes with the video it describes, or not at all. 1
+// when both were written; otherwise it has said why.
+static int WriteRecording(const unsigned char *store, unsigned char *scratch, size_t frameSize,
+                          const BurstTiming *timing)
+{
     StagedFile video, log;
-    log.fd = -1;
-    log.named = 0;
-    int error = 0;
+    memset(&video, 0, sizeof video);
+    memset(&log, 0, sizeof log);
+    video.fd = log.fd = -1;
+    int error = 0, ok = 0;
+    int32_t start, end;
     VideoFile = StagedFileOpen(&video, VideoFileName)
                     ? ImgFileNew(video.path, "AVI", &error) : NULL;
     if (!VideoFile) {
-        StagedFileDiscard(&video);
         printf("Error creating video file.\n");
-        free(store);
-        free(scratch);
-        return;
+        goto done;
     }
 
-    int ok = ImgFileSetCompression(VideoFile, "NONE") == IMG_ERR_NONE;
+    ok = ImgFileSetCompression(VideoFile, "NONE") == IMG_ERR_NONE;
     ok = ok && ImgFileWriteImageInfo(VideoFile, FrameImage->width, FrameImage->height,
                                      IMG_RGB, IMG_BYTE) == IMG_ERR_NONE;
     start = ElapsedMilliseconds();
@@ -89,24 +163,251 @@ void RecordSequence(void)
 
     ok = ImgFileClose(VideoFile) == IMG_ERR_NONE && ok;
     VideoFile = NULL;
-    // The timing goes with the video it describes, or not at all.
-    ok = ok && StagedFileOpen(&log, TimingFileName) && WriteTimingLog(log.path, &timing);
+    ok = ok && StagedFileOpen(&log, TimingFileName) && WriteTimingLog(log.path, timing);
     ok = ok && StagedFileCommit(&video);
     ok = ok && StagedFileCommit(&log);
-    StagedFileDiscard(&video);
-    StagedFileDiscard(&log);
-    if (ok && burst.retaken > 0)
-        printf("The camera lost or damaged %d frames; %d of the %d were taken again.\n",
-               burst.lost, burst.retaken, BURST_FRAMES);
-    if (ok && burst.failed > 0)
-        printf("Warning: %d of the %d frames could not be confirmed to show only their own "
-               "half (see input-timing.txt).\n",
-               burst.failed, BURST_FRAMES);
-    if (ok)
-        printf("AVI file created.\n");
-    else
+    if (!ok)
         printf("Error writing video file.\n");
 
-    free(store);
-    free(scratch);
+done:
+    StagedFileDiscard(&video);
+    StagedFileDiscard(&log);
+    return ok;
+}
+
+int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
+                 BurstResult *result)
+{
+    Capture c;
+    int whole = 0;
+    memset(result, 0, sizeof *result);
+    if (!OpenCapture(&c, store, frameSize, timing)) {
+        result->noMemory = 1;
+        goto done;
+    }
+    // The bound follows the camera's own rate: a slow camera needs its 60
+    // frames' worth of periods whatever the program does.
+    long long bound;
+    bound = RecordingBoundUs(Camera.FramesPerSecond());
+    result->boundSeconds = (int)((bound + 999999) / 1000000);
+    FramesDeadline(timing->startUs + bound);
+    FramesLogStamps(c.deliveries, CAPTURE_DELIVERIES);
+
+    TakeReferencesAndRig(&c);
+    SayIfUnchecked(&c, result);
+    PacedPasses(&c);
+    RetakeWithHalfHeld(&c);
+    whole = FinishCapture(&c, result);
+
+done:
+    CloseCapture(&c);
+    return whole;
+}
+
+static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, BurstTiming *timing)
+{
+    memset(c, 0, sizeof *c);
+    memset(timing, 0, sizeof *timing);
+    timing->startUs = CameraNow();
+    c->store = store;
+    c->frameSize = frameSize;
+    c->timing = timing;
+    c->refs.frameSize = frameSize;
+    c->refs.width = Camera.width;
+    c->refs.height = Camera.height;
+    c->frame = (unsigned char *)malloc(frameSize);
+    c->spare = (unsigned char *)malloc(frameSize);
+    c->referenceStamps =
+        (long long *)malloc(sizeof *c->referenceStamps * CAPTURE_REFERENCE_STAMPS);
+    c->deliveries = (long long *)malloc(sizeof *c->deliveries * CAPTURE_DELIVERIES);
+    c->places = (long long *)malloc(sizeof *c->places * CAPTURE_DELIVERIES);
+    c->moved = (unsigned char *)malloc(CAPTURE_DELIVERIES);
+    return c->frame && c->spare && c->referenceStamps && c->deliveries && c->places &&
+           c->moved;
+}
+
+static void CloseCapture(Capture *c)
+{
+    free(c->frame);
+    free(c->spare);
+    free(c->referenceStamps);
+    free(c->deliveries);
+    free(c->places);
+    free(c->moved);
+}
+
+// 1. References, and the period from their stamps; 0 when there were too
+// few stamps for one.
+static int TakeReferences(Capture *c, int sure, long long *jitterUs)
+{
+    int n = TakeHalfReferences(&c->refs, sure, c->frame, c->referenceStamps,
+                               CAPTURE_REFERENCE_STAMPS);
+    return MeasurePeriod(c->referenceStamps, n, &c->periodUs, jitterUs);
+}
+
+// 1 and 2. The references, then, while the rig is not known, its probes.
+// Half 0's picture may have been taken on its change alone (provisional);
+// when the probes never saw the halves come back to the pictures, both are
+// taken again, the first one late enough to be sure.
+static void TakeReferencesAndRig(Capture *c)
+{
+    long long jitter = 0;
+    int timed = 0;
+    for (int sure = 0; sure < 2; sure++) {
+        timed = TakeReferences(c, sure, &jitter);
+        if (!c->refs.distinct || Rig.measured || !timed)
+            break;
+        if (MeasureRig(&c->refs, c->periodUs, jitter) || !c->refs.provisional)
+            break;
+    }
+    // The losses are counted at this recording's own period where it had
+    // one; the passes aim at the rig's, kept from when it was measured.
+    if (!timed)
+        c->periodUs = Rig.periodUs;
+}
+
+static void SayIfUnchecked(Capture *c, BurstResult *result)
+{
+    if (c->refs.distinct || c->refs.starved || CameraGone() || FramesOutOfTime())
+        return;
+    result->unchecked = 1;
+    printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
+           "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
+}
+
+int JudgeFrame(Capture *c, int k)
+{
+    BurstFrame *f = &c->timing->frames[k];
+    if (!c->refs.distinct) {
+        f->share = -1;
+        f->check = FRAME_UNCHECKED;
+        return 1;
+    }
+    HalfVerdict v;
+    HalfCheck(&c->refs, CaptureSlot(c, k), k % 2, &v);
+    f->share = v.least;
+    f->check = v.only ? FRAME_PASSED : FRAME_FAILED;
+    return v.only;
+}
+
+// 3. Paced passes: the first over every slot, each later one over the
+// slots whose frame the camera lost or damaged, or showed the wrong half,
+// for as long as a pass brings good frames.
+static void PacedPasses(Capture *c)
+{
+    if (!c->refs.distinct || !Rig.measured)
+        return;
+    PacedPass pass;
+    memset(&pass, 0, sizeof pass);
+    for (int p = 0; p < kPacedPasses && !CameraGone() && !FramesOutOfTime(); p++) {
+        pass.count = 0;
+        for (int k = 0; k < BURST_FRAMES; k++)
+            if (!c->good[k])
+                pass.slots[pass.count++] = k;
+        if (pass.count == 0)
+            break;
+        RunPacedPass(&pass, c);
+        FramePlaceList got;
+        PlaceDeliveries(c, c->periodUs, &got);
+        int good = 0;
+        for (int j = 0; j < pass.count; j++) {
+            int k = pass.slots[j];
+            if (pass.came[k] && JudgeFrame(c, k)) {
+                c->good[k] = 1;
+                good++;
+            } else if (pass.came[k]) {
+                c->wrongAtFirst += p == 0;
+            } else if (pass.target[k] >= 0 && c->periodUs > 0 &&
+                       !Delivered(&got, pass.target[k])) {
+                c->linkLost[k] = 1;
+            }
+        }
+        if (good == 0)
+            break;
+    }
+}
+
+// One half held on screen until the camera shows it wholly. 1 when it
+// did; 0 when the frames that came never showed it alone (the last one
+// stays in the slot); -1 when the camera gave none.
+static int SettledHalf(Capture *c, int k)
+{
+    // Half k goes out anew even when it is up already (PatternPhase is the
+    // half the next drawing shows): the frame's sending time and the wait
+    // for its lead then count from a sending of its own.
+    if (PatternPhase != k % 2)
+        SendHalf();
+    long long sent = SendHalf();
+    c->timing->frames[k].sentUs = sent;
+    long long earliest = c->refs.distinct
+                             ? (Rig.measured ? sent + Rig.newLeadUs : sent + 1)
+                             : sent + kBlindDelayUs;
+    int got = 0;
+    while (CameraNow() - sent < kHalfBoundUs) {
+        long long stamp = NextFrame(-1, c->frame);
+        if (stamp < 0)
+            break;
+        if (stamp < earliest)
+            continue;
+        memcpy(CaptureSlot(c, k), c->frame, c->frameSize);
+        got = 1;
+        c->taken[k] = 1;
+        c->timing->frames[k].stampUs = stamp;
+        if (JudgeFrame(c, k))
+            return 1;
+    }
+    return got || c->taken[k] ? 0 : -1;
+}
+
+// 4. Retakes with the half held: for the frames the paced passes did not
+// get right, and for every frame of a rig whose timing is not known. A
+// camera that gives no frame at all leaves nothing more to wait for.
+static void RetakeWithHalfHeld(Capture *c)
+{
+    for (int k = 0; k < BURST_FRAMES; k++) {
+        if (c->good[k])
+            continue;
+        if (CameraGone() || FramesOutOfTime())
+            break;
+        int r = SettledHalf(c, k);
+        c->good[k] = r > 0;
+        if (r < 0)
+            break;
+    }
+}
+
+// 5. Counts for the result and the timing file; the bound and the stamp
+// log end here. 1 when every slot holds a frame (checked or not).
+static int FinishCapture(Capture *c, BurstResult *result)
+{
+    for (int k = 0; k < BURST_FRAMES; k++) {
+        result->retaken += c->linkLost[k];
+        result->got += c->taken[k];
+        result->failed += c->taken[k] && c->timing->frames[k].check == FRAME_FAILED;
+    }
+    result->outOfTime = FramesOutOfTime();
+    FramesDeadline(0);
+    FramePlaceList all;
+    PlaceDeliveries(c, c->periodUs, &all);
+    FramesLogStamps(NULL, 0);
+    result->lost = CountSkippedAndLost(c, &all);
+    if (c->refs.distinct && c->wrongAtFirst > kStaleRigWrong)
+        Rig.measured = 0;
+    // Every recording starts with half 0.
+    if (PatternPhase != 0)
+        SendHalf();
+    return result->got == BURST_FRAMES;
+}
+
+int ExportBurst(ImgFile *file, const unsigned char *store, unsigned char *scratch,
+                size_t frameSize)
+{
+    for (int k = 0; k < BURST_FRAMES; k++) {
+        FlipFrame(store + (size_t)k * frameSize, scratch);
+        ImgConvertPacking(scratch, FrameImage->data, FrameImage->width,
+                          FrameImage->height, 3, IMG_BYTE, 1);
+        if (ImgFileWriteImageData(file, FrameImage->data) != IMG_ERR_NONE)
+            return 0;
+    }
+    return 1;
 }

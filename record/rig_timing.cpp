@@ -98,31 +98,14 @@ static int FitsWithLateFrames(const long long *stamps, int n, long long c)
     return 1;
 }
 
-int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter)
+// The period from the sorted gaps: one where the camera lost nothing, more
+// after each frame it lost or damaged, and on a lossy link those can be
+// most of the gaps. Lost frames only ever lengthen gaps, so the period is
+// the shortest gap that two gaps in three are a whole multiple of, where
+// another gap is one or three of it too: a stray short gap has no such
+// company. Then the median of the one-period gaps. 0 when none fits.
+static long long PeriodFromGaps(const long long *gaps, int g, const long long *stamps, int n)
 {
-    if (n < 4)
-        return 0;
-    long long *gaps = (long long *)malloc(sizeof *gaps * (size_t)(n - 1));
-    if (!gaps)
-        return 0;
-    int g = 0;
-    for (int i = 1; i < n; i++)
-        if (stamps[i] > stamps[i - 1])
-            gaps[g++] = stamps[i] - stamps[i - 1];
-    if (g < 3) {
-        free(gaps);
-        return 0;
-    }
-    qsort(gaps, (size_t)g, sizeof *gaps, CompareStamps);
-    // A gap is a whole number of periods: one where the camera lost
-    // nothing, more after each frame it lost or damaged, and on a lossy
-    // link those can be most of the gaps. Lost frames only ever lengthen
-    // gaps, so the period is the shortest gap that two gaps in three are a
-    // whole multiple of, where another gap is one or three of it too: a
-    // stray short gap has no such company. The jitter is taken at the 90th
-    // percentile of the distances of gaps up to three periods from their
-    // multiple of the period: one late wake-up of a driver must not widen
-    // every margin for good.
     long long median = gaps[g / 2];
     for (int i = 0; i + 1 < g; i++) {
         long long c = gaps[i];
@@ -155,24 +138,18 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
         }
         break;
     }
-    if (median <= 0) {
-        free(gaps);
-        return 0;
-    }
-    // The median is only as good as one gap; a straight line through every
-    // stamp, each at its whole number of periods from the first, is as good
-    // as the whole span, so targets many frames ahead stay on the grid.
-    // Stamps are counted in places a few at a time (a median a few percent
-    // off would miscount the span from the first stamp), and the ones the
-    // host stamped late stay out of the line.
-    long long *place = (long long *)malloc(sizeof *place * (size_t)n);
-    unsigned char *moved = (unsigned char *)malloc((size_t)n);
-    if (!place || !moved) {
-        free(place);
-        free(moved);
-        free(gaps);
-        return 0;
-    }
+    return median;
+}
+
+// The median is only as good as one gap; a straight line through every
+// stamp, each at its whole number of periods from the first, is as good as
+// the whole span, so targets many frames ahead stay on the grid. Stamps are
+// counted in places a few at a time (a median a few percent off would
+// miscount the span from the first stamp), and the ones the host stamped
+// late stay out of the line. `place` and `moved` are room for n each.
+static long long PeriodThroughStamps(const long long *stamps, int n, long long median,
+                                     long long *place, unsigned char *moved)
+{
     FramePlaceList l = {stamps, place, moved, n, median};
     FramePlaces(&l);
     double sn = 0, st = 0, snn = 0, snt = 0;
@@ -188,32 +165,65 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
         snt += k * t;
         fitted++;
     }
-    free(place);
-    free(moved);
     double den = fitted * snn - sn * sn;
     double slope = den > 0 ? (fitted * snt - sn * st) / den : (double)median;
     // A line half a period off the median gap has miscounted places.
-    *period = slope > median / 2 && slope < median * 3 / 2 ? llround(slope) : median;
-    // A late stamp's two gaps tell how late the host was, not how the
-    // camera's own stamps stray: both are left out. So are gaps beyond
-    // three periods and a half (a link that lost several frames in a row),
-    // and a last gap further than an eighth of a period off the grid.
+    return slope > median / 2 && slope < median * 3 / 2 ? llround(slope) : median;
+}
+
+// How far the stamps stray from the period's grid: the 90th percentile of
+// the distances of gaps up to three periods from their multiple of the
+// period, so that one late wake-up of a driver does not widen every margin
+// for good. A late stamp's two gaps tell how late the host was, not how
+// the camera's own stamps stray: both are left out. So are gaps beyond
+// three periods and a half (a link that lost several frames in a row), and
+// a last gap further than an eighth of a period off the grid. `offs` is
+// room for n - 1.
+static long long StampStray(const long long *stamps, int n, long long period, long long *offs)
+{
     int m = 0;
     for (int i = 1; i < n; i++) {
         long long gap = stamps[i] - stamps[i - 1];
-        long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : *period;
-        long long off = llabs(gap - llround((double)gap / (double)*period) * *period);
+        long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : period;
+        long long off = llabs(gap - llround((double)gap / (double)period) * period);
         // The last gap's stamp may be late with no next one to show it.
-        if (gap > *period / 2 && gap < *period * 7 / 2 && next > *period / 2 &&
-            (i < n - 1 || off <= *period / 8))
-            gaps[m++] = off;
+        if (gap > period / 2 && gap < period * 7 / 2 && next > period / 2 &&
+            (i < n - 1 || off <= period / 8))
+            offs[m++] = off;
     }
-    qsort(gaps, (size_t)m, sizeof *gaps, CompareStamps);
-    // The 90th percentile (see above).
-    long long worst = m > 0 ? gaps[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
+    qsort(offs, (size_t)m, sizeof *offs, CompareStamps);
+    return m > 0 ? offs[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
+}
+
+int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter)
+{
+    long long *gaps = NULL, *place = NULL, median = 0;
+    unsigned char *moved = NULL;
+    int g = 0, measured = 0;
+    if (n < 4)
+        goto done;
+    gaps = (long long *)malloc(sizeof *gaps * (size_t)(n - 1));
+    place = (long long *)malloc(sizeof *place * (size_t)n);
+    moved = (unsigned char *)malloc((size_t)n);
+    if (!gaps || !place || !moved)
+        goto done;
+    for (int i = 1; i < n; i++)
+        if (stamps[i] > stamps[i - 1])
+            gaps[g++] = stamps[i] - stamps[i - 1];
+    if (g < 3)
+        goto done;
+    qsort(gaps, (size_t)g, sizeof *gaps, CompareStamps);
+    median = PeriodFromGaps(gaps, g, stamps, n);
+    if (median <= 0)
+        goto done;
+    *period = PeriodThroughStamps(stamps, n, median, place, moved);
+    *jitter = StampStray(stamps, n, *period, gaps);
+    measured = 1;
+done:
     free(gaps);
-    *jitter = worst;
-    return 1;
+    free(place);
+    free(moved);
+    return measured;
 }
 
 struct Brackets {

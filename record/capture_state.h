@@ -1,0 +1,51 @@
+// What a recording's capture holds while it runs, in one place: the frames
+// and their timing, the pictures they are checked against, what became of
+// each slot, and every stamp the camera delivered, for the losses. The
+// capture (record.cpp) owns it from start to end; the paced passes and the
+// counts work on it.
+#ifndef LUMICOR_CAPTURE_STATE_H
+#define LUMICOR_CAPTURE_STATE_H
+
+#include <stddef.h>
+
+#include "record/burst.h"
+#include "record/half_references.h"
+
+enum {
+    // The references settle in a few dozen frames; the period needs no more.
+    CAPTURE_REFERENCE_STAMPS = 256,
+    // Every frame of a 20 s bound at up to 200 frames/s; a stamp beyond goes
+    // unlogged, and only the loss counts miss it.
+    CAPTURE_DELIVERIES = 4096,
+};
+
+struct Capture {
+    unsigned char *store;         // BURST_FRAMES frames, frame k at k * frameSize
+    size_t frameSize;
+    BurstTiming *timing;          // per frame: sent, stamp, counts, share, check
+    HalfReferences refs;          // the settled picture of each half
+    long long periodUs;           // the period from the references' stamps; 0 when unknown
+    int taken[BURST_FRAMES];      // the slot holds a frame taken for it
+    int good[BURST_FRAMES];       // ... and that frame showed only its half
+    int linkLost[BURST_FRAMES];   // a pass found the slot's frame lost or damaged on the way
+    int wrongAtFirst;             // frames the first paced pass took that showed the wrong half
+    // Buffers, allocated by OpenCapture and freed by CloseCapture alone.
+    unsigned char *frame;         // one frame: what each grab lands in first
+    unsigned char *spare;         // one frame: a late frame's picture whose place has no slot
+    long long *referenceStamps;   // CAPTURE_REFERENCE_STAMPS: the references' frames
+    long long *deliveries;        // CAPTURE_DELIVERIES: every good frame's stamp
+    long long *places;            // ... and the grid place each fills
+    unsigned char *moved;         // ... 1 where a late stamp was moved a place back
+};
+
+// Slot k of the store.
+static inline unsigned char *CaptureSlot(const Capture *c, int k)
+{
+    return c->store + (size_t)k * c->frameSize;
+}
+
+// Whether frame k shows only its half, noting its share and verdict in the
+// timing. Always 1 when the halves cannot be told apart (it is unchecked).
+int JudgeFrame(Capture *c, int k);
+
+#endif

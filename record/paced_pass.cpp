@@ -1,0 +1,223 @@
+// A paced pass. The camera free-runs, so each half is aimed at one frame of
+// its clock: the half goes out at least the new-half lead before that
+// frame's stamp, and not before the previous frame is past the old-half
+// lead. Frames come through the waits in between, each kept in the slot
+// whose grid place it falls on.
+#include "record/paced_pass.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "camera/camera.h"
+#include "camera/camera_health.h"
+#include "pattern/pattern.h"
+#include "record/camera_frames.h"
+#include "record/rig_timing.h"
+
+// A target this close to now cannot be waited for: its frame comes before
+// the wait's first look.
+static const long long kTargetAheadUs = 1000;
+// The first half of a pass goes out no sooner than this from now, so that
+// the wait before it and the drawing fit in.
+static const long long kFirstSendAheadUs = 5000;
+// After the last half of a pass is sent, its frames come within a readout
+// and a transfer (about a period each) and the queue's own delay: three
+// periods past the last target, whatever is still missing is lost.
+static const int kTailPeriods = 3;
+
+// The aimed slot, not yet come, whose frame is due at time t, or -1.
+static int AimedAt(const PacedPass *p, long long t)
+{
+    for (int j = 0; j < p->aimed; j++) {
+        int k = p->slots[j];
+        if (!p->came[k] && llabs(t - p->target[k]) < Rig.periodUs / 2)
+            return k;
+    }
+    return -1;
+}
+
+// Aimed at, and not yet come.
+static int Missing(const PacedPass *p)
+{
+    int missing = 0;
+    for (int j = 0; j < p->aimed; j++)
+        missing += !p->came[p->slots[j]];
+    return missing;
+}
+
+// The time on the grid nearest to t.
+static long long OnGrid(const PacedPass *p, long long t)
+{
+    long long period = Rig.periodUs;
+    return p->grid + llround((double)(t - p->grid) / (double)period) * period;
+}
+
+// The grid follows the camera's clock through the frames kept; a stamp
+// far off it moves it only when the frame after strays the same way, so
+// that one late stamp does not shift every later target.
+static void FollowClock(PacedPass *p, long long stamp)
+{
+    long long period = Rig.periodUs;
+    long long off = stamp - OnGrid(p, stamp);
+    if (llabs(off) < period / 4 || (p->stray != 0 && llabs(off - p->stray) < period / 8)) {
+        p->grid = stamp;
+        p->stray = 0;
+    } else {
+        p->stray = off;
+    }
+}
+
+static void Keep(PacedPass *p, int k, long long stamp)
+{
+    p->came[k] = p->capture->taken[k] = 1;
+    p->capture->timing->frames[k].stampUs = stamp;
+}
+
+// Moves every frame of the late run back a place, the oldest first so that
+// none is overwritten before it moved: into the slot aimed at its new
+// place, or into the spare while that place has none.
+static void MoveRunBack(PacedPass *p)
+{
+    Capture *c = p->capture;
+    LateRun *run = &p->run;
+    for (int i = 0; i < run->n; i++) {
+        LateFrame *f = &run->frame[i];
+        int from = f->picture == LATE_PICTURE_IN_SLOT ? f->slot : -1;
+        const unsigned char *picture = from >= 0 ? CaptureSlot(c, from)
+                                       : f->picture == LATE_PICTURE_IN_SPARE ? c->spare
+                                                                             : NULL;
+        if (from >= 0)
+            p->came[from] = 0;   // its frame has yet to come
+        f->place -= Rig.periodUs;
+        int k = picture ? AimedAt(p, f->place) : -1;
+        if (k >= 0) {
+            memmove(CaptureSlot(c, k), picture, c->frameSize);
+            Keep(p, k, f->stamp);
+            f->picture = LATE_PICTURE_IN_SLOT;
+            f->slot = k;
+        } else if (from >= 0) {
+            memcpy(c->spare, picture, c->frameSize);
+            LateRunPutInSpare(run, i);
+        }
+    }
+}
+
+// Keeps a frame that falls on the grid place of a slot already aimed at.
+// A frame that follows the one before by less than half a period shows
+// that one (and any before it that came as closely) was stamped late: the
+// run moves a place back first.
+static int KeepTargeted(long long stamp, void *context)
+{
+    PacedPass *p = (PacedPass *)context;
+    Capture *c = p->capture;
+    int close = p->lastStamp >= 0 && stamp - p->lastStamp < Rig.periodUs / 2;
+    p->lastStamp = stamp;
+    if (close)
+        MoveRunBack(p);
+    else
+        LateRunClear(&p->run);
+    int k = AimedAt(p, stamp);
+    LateFrame *f = LateRunAppend(&p->run);
+    f->stamp = stamp;
+    if (k >= 0) {
+        Camera.getRGB(CaptureSlot(c, k));
+        Keep(p, k, stamp);
+        f->place = p->target[k];
+        f->picture = LATE_PICTURE_IN_SLOT;
+        f->slot = k;
+    } else {
+        Camera.getRGB(c->spare);
+        f->place = OnGrid(p, stamp);
+        LateRunPutInSpare(&p->run, p->run.n - 1);
+    }
+    FollowClock(p, stamp);
+    return p->finishing && Missing(p) == 0;
+}
+
+// Aims slot k at the first frame after the previous slot's that its half,
+// already on screen since `shownSince`, fills wholly.
+static void AimAtShownHalf(PacedPass *p, int k, long long previous, long long shownSince)
+{
+    long long period = Rig.periodUs;
+    long long t = previous >= 0 ? previous + period : shownSince + Rig.newLeadUs;
+    t = OnGrid(p, t);
+    while (t < shownSince + Rig.newLeadUs || t < CameraNow() + kTargetAheadUs)
+        t += period;
+    p->target[k] = t;
+}
+
+// Aims slot k `apart` periods after the previous slot's frame (the first at
+// the anchor), waits for the moment between the previous frame's old-half
+// lead and this one's new-half lead, and sends its half. Returns when it
+// was sent.
+static long long SendPaced(PacedPass *p, int k, long long previous, long long anchor,
+                           long long apart)
+{
+    long long period = Rig.periodUs;
+    // PatternPhase is the half the next drawing shows: where that is not
+    // k's, k's half is the one up, since a time not known; draw the other
+    // so that k's goes out now.
+    if (PatternPhase != k % 2)
+        SendHalf();
+    long long wanted = previous >= 0 ? previous + apart * period : anchor;
+    p->target[k] = OnGrid(p, wanted);
+    while (previous < 0 && p->target[k] - Rig.newLeadUs < CameraNow() + kFirstSendAheadUs)
+        p->target[k] += period;
+    for (;;) {
+        long long latest = p->target[k] - Rig.newLeadUs;
+        long long earliest = previous >= 0 ? previous - Rig.oldLeadUs : CameraNow();
+        long long at = earliest < latest ? (earliest + latest) / 2 : latest;
+        WaitUntil(at, KeepTargeted, p);
+        if (CameraNow() <= latest || FramesOutOfTime())
+            break;
+        // Woken too late for this frame: aim at the next one.
+        p->target[k] += period;
+    }
+    return SendHalf();
+}
+
+void RunPacedPass(PacedPass *p, Capture *c)
+{
+    for (int j = 0; j < p->count; j++) {
+        p->came[p->slots[j]] = 0;
+        p->target[p->slots[j]] = -1;
+    }
+    p->capture = c;
+    long long period = Rig.periodUs;
+    // The halves go out as many whole periods apart as the span between
+    // the two leads needs.
+    long long apart = Periods(Rig.newLeadUs - Rig.oldLeadUs, period);
+    // The newest frame already taken is on the grid; waiting for the next
+    // one would cost a period at every pass.
+    long long anchor = DropQueuedFrames();
+    if (anchor < 0)
+        anchor = NextFrame(-1, NULL);
+    if (anchor < 0)
+        return;
+    p->grid = anchor;
+    p->stray = 0;
+    p->lastStamp = -1;
+    LateRunClear(&p->run);
+    p->aimed = p->finishing = 0;
+    long long shownSince = LastHalfSent();
+    for (int j = 0; j < p->count && !CameraGone() && !FramesOutOfTime(); j++) {
+        int k = p->slots[j];
+        long long previous = j > 0 ? p->target[p->slots[j - 1]] : -1;
+        BurstFrame *f = &c->timing->frames[k];
+        if (PatternPhase != k % 2 && shownSince >= 0) {
+            AimAtShownHalf(p, k, previous, shownSince);
+            f->sentUs = shownSince;
+        } else {
+            f->sentUs = shownSince = SendPaced(p, k, previous, anchor, apart);
+        }
+        p->came[k] = 0;
+        p->aimed = j + 1;
+    }
+    if (p->aimed > 0) {
+        p->finishing = 1;
+        if (Missing(p) > 0)
+            WaitUntil(p->target[p->slots[p->aimed - 1]] + kTailPeriods * period, KeepTargeted, p);
+    }
+    p->aimed = p->finishing = 0;
+}

@@ -1,0 +1,32 @@
+// One paced pass over some of a recording's slots: each half sent at the
+// rig's measured lead before a chosen frame of the camera's clock, and the
+// frames that come kept in the slots whose grid places they fall on. A slot
+// whose frame the camera lost or damaged stays empty.
+#ifndef LUMICOR_PACED_PASS_H
+#define LUMICOR_PACED_PASS_H
+
+#include "record/capture_state.h"
+#include "record/late_run.h"
+
+struct PacedPass {
+    // Set by the caller.
+    int slots[BURST_FRAMES];          // the slots to take, in order
+    int count;
+    // Per slot, set by the pass.
+    long long target[BURST_FRAMES];   // the stamp its frame should bear; -1 if never aimed at
+    int came[BURST_FRAMES];           // its frame came in this pass
+    // The pass's own, while it runs.
+    Capture *capture;
+    int aimed;                        // slots[0 .. aimed) have their targets
+    int finishing;                    // every half sent: the wait ends once none is missing
+    long long grid;                   // a stamp the camera really delivered, on its frame grid
+    long long stray;                  // how far the last stamp strayed off the grid, when far; or 0
+    long long lastStamp;              // the pass's newest frame, or -1
+    LateRun run;
+};
+
+// Runs the pass over p->slots (Rig must be measured). Either half may be
+// on screen afterwards.
+void RunPacedPass(PacedPass *p, Capture *c);
+
+#endif
