@@ -6,20 +6,11 @@
 #include <GL/glut.h>
 #include <GL/glu.h>
 #include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
 
 #include "app/recording_state.h"
 #include "camera/camera.h"
 #include "camera/camera_health.h"
-
-void FlipFrame(const unsigned char *src, unsigned char *dst)
-{
-    size_t row = (size_t)Camera.width * 3;
-    int height = Camera.height;
-    for (int i = 0; i < height; i++)
-        memcpy(dst + (size_t)i * row, src + (size_t)(height - 1 - i) * row, row);
-}
 
 void Idle(void)
 {
@@ -38,7 +29,7 @@ void Idle(void)
         // that stalls has already waited its bound.
         if (r == 0) {
             Camera.getRGB(grab);
-            FlipFrame(grab, DisplayBuffer);
+            FlipFrame(grab, DisplayBuffer, Camera.width, Camera.height);
         }
         free(grab);
         if (r == CAM_GONE)

@@ -7,8 +7,4 @@ void Display(void);
 void Reshape(int width, int height);
 void SetProjection(void);
 
-// Copies a camera frame (width*3 bytes a row, Camera.height rows) with its
-// rows in reverse order. src and dst must not overlap.
-void FlipFrame(const unsigned char *src, unsigned char *dst);
-
 #endif

@@ -6,9 +6,11 @@
 
 #include "app/keyboard.h"
 #include "app/live_view.h"
+#include "app/recording_state.h"
 #include "app/window.h"
 #include "camera/camera.h"
 #include "platform/imaging/imaging.h"
+#include "record/record.h"
 
 static const char HelpText[] =
     "  <Esc> - Terminates.\n"
@@ -36,6 +38,7 @@ int main(int argc, char **argv)
         return 1;
 
     ImgFormatRegisterAVI();
+    RecordingEventPump = ServeWindowEvents;
 
     OpenWindow(&argc, argv);
 

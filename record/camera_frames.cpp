@@ -1,9 +1,9 @@
 #include "record/camera_frames.h"
 
-#include "app/recording_state.h"
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
+#include "record/record.h"
 
 // A working camera on a lossy link can go a few frames without a good one;
 // one that gives none for this long has stopped, for the recording's sake.
@@ -12,6 +12,14 @@ static const long long kGoodFrameBoundUs = 1000000;
 // events first so that Esc ends the program within a wait or two. A wait
 // for something other than a frame is cut into pieces this long.
 static const int kEventsEveryMs = 50;
+
+void (*RecordingEventPump)(void) = NULL;
+
+static void PumpEvents(void)
+{
+    if (RecordingEventPump)
+        RecordingEventPump();
+}
 
 static long long Deadline = 0;
 static long long Newest = -1;   // the newest good frame's stamp
@@ -64,7 +72,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
     for (;;) {
         if (FramesOutOfTime())
             return -1;
-        ServeWindowEvents();
+        PumpEvents();
         int r = Grab(Bounded(timeoutMs));
         if (r == 0) {
             if (rgb)
@@ -78,7 +86,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
 
 long long DropQueuedFrames(void)
 {
-    ServeWindowEvents();
+    PumpEvents();
     while (Grab(0) == 0) {
     }
     return Newest;
@@ -109,7 +117,7 @@ void WaitUntil(long long until, FrameSink take, void *context)
         int ms = (int)(left / 1000);
         if (ms > kEventsEveryMs)
             ms = kEventsEveryMs;
-        ServeWindowEvents();
+        PumpEvents();
         int r = Grab(ms);
         if (r == 0) {
             if (take && take(Camera.FrameTimestamp(), context))

@@ -28,7 +28,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "app/live_view.h"
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
@@ -403,7 +402,7 @@ int ExportBurst(ImgFile *file, const unsigned char *store, unsigned char *scratc
                 size_t frameSize)
 {
     for (int k = 0; k < BURST_FRAMES; k++) {
-        FlipFrame(store + (size_t)k * frameSize, scratch);
+        FlipFrame(store + (size_t)k * frameSize, scratch, Camera.width, Camera.height);
         ImgConvertPacking(scratch, FrameImage->data, FrameImage->width,
                           FrameImage->height, 3, IMG_BYTE, 1);
         if (ImgFileWriteImageData(file, FrameImage->data) != IMG_ERR_NONE)

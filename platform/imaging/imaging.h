@@ -40,6 +40,10 @@ void ImgImageDestroy(ImgImage *image);
 void ImgConvertPacking(const void *src, void *dst, int width, int height,
                        int depth, int dataType, int srcIsPacked);
 
+// Copies an R G B frame of width x height pixels (width * 3 bytes a row,
+// no fill) with its rows in reverse order. src and dst must not overlap.
+void FlipFrame(const unsigned char *src, unsigned char *dst, int width, int height);
+
 typedef struct ImgFile ImgFile;
 
 void ImgFormatRegisterAVI(void);

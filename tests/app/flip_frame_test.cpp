@@ -1,10 +1,9 @@
-// FlipFrame over small frames; the geometry comes from the camera object.
+// FlipFrame over small frames of the sizes given.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/live_view.h"
-#include "camera/camera.h"
+#include "platform/imaging/imaging.h"
 
 namespace {
 
@@ -22,20 +21,19 @@ class FlipFrameTest : public ::testing::TestWithParam<FlipCase> {};
 
 TEST_P(FlipFrameTest, ReversesRowsAndKeepsBytesWithinARow)
 {
-    Camera.width = GetParam().width;
-    Camera.height = GetParam().height;
-    size_t row = (size_t)Camera.width * 3;
-    std::vector<unsigned char> src = Frame(Camera.width, Camera.height);
+    const int width = GetParam().width, height = GetParam().height;
+    size_t row = (size_t)width * 3;
+    std::vector<unsigned char> src = Frame(width, height);
     std::vector<unsigned char> dst(src.size() + 1, 0xEE);  // one guard byte
-    FlipFrame(src.data(), dst.data());
-    for (int i = 0; i < Camera.height; i++)
+    FlipFrame(src.data(), dst.data(), width, height);
+    for (int i = 0; i < height; i++)
         EXPECT_TRUE(std::equal(dst.begin() + i * row, dst.begin() + (i + 1) * row,
-                               src.begin() + (Camera.height - 1 - i) * row))
+                               src.begin() + (height - 1 - i) * row))
             << "row " << i;
     EXPECT_EQ(dst.back(), 0xEE);
 
     std::vector<unsigned char> back(src.size());
-    FlipFrame(dst.data(), back.data());
+    FlipFrame(dst.data(), back.data(), width, height);
     EXPECT_EQ(back, src);
 }
 
@@ -45,15 +43,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FlipFrameTest,
 
 TEST(FlipFrameEdgeTest, OneRowIsCopiedUnchangedAndHeightZeroCopiesNothing)
 {
-    Camera.width = 4;
-    Camera.height = 1;
     std::vector<unsigned char> src = Frame(4, 1), dst(12, 0);
-    FlipFrame(src.data(), dst.data());
+    FlipFrame(src.data(), dst.data(), 4, 1);
     EXPECT_EQ(dst, src);
 
-    Camera.height = 0;
     std::vector<unsigned char> untouched(12, 0x55);
-    FlipFrame(src.data(), untouched.data());
+    FlipFrame(src.data(), untouched.data(), 4, 0);
     EXPECT_EQ(untouched, std::vector<unsigned char>(12, 0x55));
 }
 
