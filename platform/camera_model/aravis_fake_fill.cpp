@@ -18,6 +18,7 @@
 // them, it ends the process rather than pass for a camera that has them.
 #include "platform/camera_model/aravis_fake_fill.h"
 
+#include "platform/camera_driver/aravis/aravis_formats.h"
 #include "platform/camera_model/camera_model.h"
 #include "platform/camera_model/link_faults.h"
 
@@ -31,7 +32,8 @@
 struct ArvFakeFill {
     ArvFakeCamera *fake;
     CameraModel *model;
-    int width, height;
+    int width, height;           // the frame, in binned pixels
+    int rectX, rectY, rectW, rectH;  // the sensor pixels it reads
     ArvPixels layout;
     size_t bufferBytes;
     int64_t next;  // the model frame the next buffer gets; -1 before the first
@@ -104,7 +106,7 @@ static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32 gainRa
     int64_t delivered = CameraModelDeliveryNs(f->model, k);
     SleepUntil(delivered);
     GainFromRegisters(f, gainRaw);
-    CameraModelRender(f->model, k, f->rgb.data());
+    CameraModelRenderRect(f->model, k, f->rectX, f->rectY, f->rectW, f->rectH, f->rgb.data());
     ArvPixelsFromRgb(f->layout, f->rgb.data(), dst, w, h);
     arv_buffer_set_timestamp(buffer, (guint64)delivered);
     arv_buffer_set_system_timestamp(buffer,
@@ -112,14 +114,34 @@ static void FillFromModel(ArvBuffer *buffer, void *data, guint32, guint32 gainRa
     f->next = k + 1;
 }
 
-ArvFakeFill *ArvFakeFillStart(ArvFakeCamera *fake, int width, int height, ArvPixels layout,
-                              double framesPerSecond, double exposureUs, size_t bufferBytes)
+static int Register(ArvFakeCamera *fake, guint32 address, int otherwise)
 {
+    guint32 v = 0;
+    return arv_fake_camera_read_register(fake, address, &v) ? (int)v : otherwise;
+}
+
+ArvFakeFill *ArvFakeFillStart(ArvFakeCamera *fake, size_t bufferBytes)
+{
+    const ArvFormat *format =
+        ArvFormatOfCode((unsigned)Register(fake, ARV_FAKE_CAMERA_REGISTER_PIXEL_FORMAT, 0));
+    int width = Register(fake, ARV_FAKE_CAMERA_REGISTER_WIDTH, 0);
+    int height = Register(fake, ARV_FAKE_CAMERA_REGISTER_HEIGHT, 0);
+    if (!format || width <= 0 || height <= 0)
+        return nullptr;
+    // Width, Height and the offsets count binned pixels, as GenICam's do.
+    int bx = Register(fake, ARV_FAKE_CAMERA_REGISTER_BINNING_HORIZONTAL, 1);
+    int by = Register(fake, ARV_FAKE_CAMERA_REGISTER_BINNING_VERTICAL, 1);
+    bx = bx < 1 ? 1 : bx;
+    by = by < 1 ? 1 : by;
     ArvFakeFill *f = new ArvFakeFill;
     f->fake = fake;
     f->width = width;
     f->height = height;
-    f->layout = layout;
+    f->rectX = Register(fake, ARV_FAKE_CAMERA_REGISTER_X_OFFSET, 0) * bx;
+    f->rectY = Register(fake, ARV_FAKE_CAMERA_REGISTER_Y_OFFSET, 0) * by;
+    f->rectW = width * bx;
+    f->rectH = height * by;
+    f->layout = format->pixels;
     f->bufferBytes = bufferBytes;
     f->next = -1;
     f->link = LinkFaultsFromEnv();
@@ -128,10 +150,25 @@ ArvFakeFill *ArvFakeFillStart(ArvFakeCamera *fake, int width, int height, ArvPix
         _exit(2);
     }
     f->rgb.assign((size_t)width * height * 3, 0);
-    CameraModelSettings s;
+    int periodUs = Register(fake, ARV_FAKE_CAMERA_REGISTER_ACQUISITION_FRAME_PERIOD_US, 0);
+    double fps = periodUs > 0 ? 1e6 / periodUs : 30.0;
     // The model counts exposure in shutter steps of 20 us.
-    unsigned shutter = (unsigned)std::lround(exposureUs / 20.0);
-    CameraModelSettingsInit(&s, width, height, framesPerSecond, shutter ? shutter : 1);
+    long shutter = std::lround(Register(fake, ARV_FAKE_CAMERA_REGISTER_EXPOSURE_TIME_US, 0) / 20.0);
+    CameraModelSettings s;
+    CameraModelSettingsInit(&s, width, height, fps, shutter > 0 ? (unsigned)shutter : 1);
+    int sw = Register(fake, ARV_FAKE_CAMERA_REGISTER_SENSOR_WIDTH, 0);
+    int sh = Register(fake, ARV_FAKE_CAMERA_REGISTER_SENSOR_HEIGHT, 0);
+    if (sw > 0 && sh > 0) {
+        // The window fills the sensor's largest centred 4:3 part: what the
+        // driver layer shows of any camera, so a frame that shows the whole
+        // window shows the whole of that part, and a crop or a squash shows.
+        s.sensorWidth = sw;
+        s.sensorHeight = sh;
+        s.viewWidth = (long long)sw * 3 > (long long)sh * 4 ? sh * 4 / 3 : sw;
+        s.viewHeight = s.viewWidth == sw ? sw * 3 / 4 : sh;
+        s.viewX = (sw - s.viewWidth) / 2;
+        s.viewY = (sh - s.viewHeight) / 2;
+    }
     f->model = CameraModelNew(&s);
     arv_fake_camera_set_fill_pattern(fake, FillFromModel, f);
     return f;

@@ -2,6 +2,7 @@
 #include "platform/camera_model/camera_model.h"
 
 #include "platform/camera_model/scene_history.h"
+#include "platform/camera_model/sensor_rect.h"
 #include "platform/camera_model/window_watcher.h"
 
 #include <sys/time.h>
@@ -23,6 +24,10 @@ struct CameraModel {
     std::vector<double> rowAmbient, rowDisplay;  // the light each row gathered
     WindowWatcher *watcher;
     long long nowFrames;       // frames made by CameraModelRenderNow
+    // The window as CameraModelRenderRect sees it: kept at about one scene
+    // pixel per frame pixel, whatever the sensor's size.
+    int sceneWidth, sceneHeight;
+    std::vector<uint8_t> scene;
 };
 
 static const double kDefaultLatencyMs = 10.0;  // a typical panel's delay
@@ -53,6 +58,8 @@ void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
     std::memset(s, 0, sizeof *s);
     s->width = width;
     s->height = height;
+    s->sensorWidth = s->viewWidth = width;
+    s->sensorHeight = s->viewHeight = height;
     s->periodMs = 1000.0 / framesPerSecond;
     s->exposureMs = CameraModelExposureFromShutter(shutter, s->periodMs);
     // Format 0 spreads a frame over 240 isochronous packets at 30 frames/s
@@ -73,6 +80,32 @@ void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
 
 static int64_t Ns(double ms) { return (int64_t)std::llround(ms * 1e6); }
 
+static bool WholeFrameSensor(const CameraModelSettings *s) {
+    return s->sensorWidth == s->width && s->sensorHeight == s->height && s->viewX == 0 &&
+           s->viewY == 0 && s->viewWidth == s->width && s->viewHeight == s->height;
+}
+
+// The window is kept at the view's size divided by the sensor's binning
+// into the frame, so that a binned frame reads about one scene pixel per
+// frame pixel; never beyond 1024 on its long side (the window grab scales
+// every change to this size). The frame itself where the sensor is the frame.
+static void SceneSize(const CameraModelSettings *s, int *w, int *h) {
+    if (WholeFrameSensor(s)) {
+        *w = s->width;
+        *h = s->height;
+        return;
+    }
+    int f = std::max(1, std::min(s->sensorWidth / std::max(1, s->width),
+                                 s->sensorHeight / std::max(1, s->height)));
+    *w = std::max(1, s->viewWidth / f);
+    *h = std::max(1, s->viewHeight / f);
+    int longest = std::max(*w, *h);
+    if (longest > 1024) {
+        *w = std::max(1, (int)((long long)*w * 1024 / longest));
+        *h = std::max(1, (int)((long long)*h * 1024 / longest));
+    }
+}
+
 CameraModel *CameraModelNew(const CameraModelSettings *s) {
     CameraModel *m = new CameraModel;
     m->s = *s;
@@ -85,7 +118,9 @@ CameraModel *CameraModelNew(const CameraModelSettings *s) {
     m->nowFrames = 0;
     // An exposure looks back at most this far from its delivery.
     int64_t keep = m->exposureNs + m->readoutNs + m->jitterNs + Ns(s->sensor.scanoutMs) + Ns(1000.0);
-    SceneHistoryInit(&m->history, s->width, s->height, keep);
+    SceneSize(s, &m->sceneWidth, &m->sceneHeight);
+    SceneHistoryInit(&m->history, m->sceneWidth, m->sceneHeight, keep);
+    m->scene.assign((size_t)m->sceneWidth * m->sceneHeight * 3, 0);
     SensorInit(&m->sensor, &s->sensor, s->width, s->height);
     m->rowStepNs = s->height > 0 ? (s->sensor.rollingMs - s->sensor.scanoutMs) * 1e6 / s->height : 0.0;
     m->rowAmbient.assign(s->height, 1.0);
@@ -140,8 +175,7 @@ int64_t CameraModelFrameAt(const CameraModel *m, int64_t monoNs) {
 // place per frame along the whole edge (a 40-frame cycle at 320 wide), so a
 // live view visibly runs even when the window shows nothing, and anyone who
 // looks once a second sees it move.
-static void DrawMark(uint8_t *rgb, int w, int h, long long frame) {
-    const int size = 8;
+static void DrawMark(uint8_t *rgb, int w, int h, long long frame, int size) {
     int places = w / size;
     if (places < 1 || h < size) return;
     int x0 = (int)(frame % places) * size;
@@ -152,23 +186,64 @@ static void DrawMark(uint8_t *rgb, int w, int h, long long frame) {
 // room's part, the backlight on the screen's, the frame's own brightness on
 // both. Rows read by one caller at a time (each backend renders on one
 // thread).
-static void RowLight(CameraModel *m, int64_t k, int64_t start, int64_t exposureNs) {
+// Frame row r starts exposing firstNs + r * rowNs after the frame's start.
+static void RowLightFrom(CameraModel *m, int64_t k, int64_t start, int64_t exposureNs,
+                         double firstNs, double rowNs) {
     const SensorSettings &s = m->s.sensor;
     double frame = SensorFrameFactor(&s, k);
-    double rolling = s.rollingMs * 1e6 / (m->s.height > 0 ? m->s.height : 1);
     for (int r = 0; r < m->s.height; r++) {
-        int64_t from = start + (int64_t)std::llround(rolling * r);
+        int64_t from = start + (int64_t)std::llround(firstNs + rowNs * r);
         m->rowAmbient[r] = frame * SensorLampMean(&s, from, from + exposureNs);
         m->rowDisplay[r] = frame * SensorBacklightMean(&s, from, from + exposureNs);
     }
 }
 
+static void RowLight(CameraModel *m, int64_t k, int64_t start, int64_t exposureNs) {
+    RowLightFrom(m, k, start, exposureNs, 0.0,
+                 m->s.sensor.rollingMs * 1e6 / (m->s.height > 0 ? m->s.height : 1));
+}
+
 void CameraModelRender(CameraModel *m, int64_t k, uint8_t *rgb) {
+    if (!WholeFrameSensor(&m->s)) {
+        CameraModelRenderRect(m, k, 0, 0, m->s.sensorWidth, m->s.sensorHeight, rgb);
+        return;
+    }
     int64_t start = StartNs(m, k);
     SceneHistoryExposeRows(&m->history, start, start + m->exposureNs, m->rowStepNs, rgb);
     RowLight(m, k, start, m->exposureNs);
     SensorApply(&m->sensor, k, m->rowAmbient.data(), m->rowDisplay.data(), rgb);
-    if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, k);
+    if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, k, 8);
+}
+
+// The frame from the scene, as the sensor part [x, x + w) x [y, y + h) reads it.
+static void SampleRect(CameraModel *m, int x, int y, int w, int h, uint8_t *rgb) {
+    const CameraModelSettings &s = m->s;
+    SensorRect view = {s.viewX, s.viewY, s.viewWidth, s.viewHeight}, part = {x, y, w, h};
+    SensorRectSample(m->scene.data(), m->sceneWidth, m->sceneHeight, &view, &part, rgb, s.width,
+                     s.height);
+}
+
+void CameraModelRenderRect(CameraModel *m, int64_t k, int x, int y, int w, int h, uint8_t *rgb) {
+    const CameraModelSettings &s = m->s;
+    const int sh = m->sceneHeight;
+    int64_t start = StartNs(m, k);
+    // A rolling shutter starts each sensor row later; the screen shows each
+    // of its rows later as it scans out. Per row of the scene, the two
+    // together, as CameraModelRender does per frame row.
+    double rollingRowNs = s.sensor.rollingMs * 1e6 / std::max(1, s.sensorHeight);
+    double offsetNs = s.viewY * rollingRowNs;
+    double stepNs = (double)s.viewHeight / sh * rollingRowNs - s.sensor.scanoutMs * 1e6 / sh;
+    SceneHistoryExposeRows(&m->history, start + (int64_t)offsetNs,
+                           start + (int64_t)offsetNs + m->exposureNs, stepNs, m->scene.data());
+
+    SampleRect(m, x, y, w, h, rgb);
+
+    RowLightFrom(m, k, start, m->exposureNs, y * rollingRowNs,
+                 (double)h / std::max(1, s.height) * rollingRowNs);
+    SensorApply(&m->sensor, k, m->rowAmbient.data(), m->rowDisplay.data(), rgb);
+    // The mark keeps to a 40th of the frame's width, so it looks the same
+    // once the driver layer has scaled the frame to 320 wide.
+    if (s.mark) DrawMark(rgb, s.width, s.height, k, std::max(1, s.width / 40));
 }
 
 void CameraModelSetGain(CameraModel *m, double factor) { SensorSetGain(&m->sensor, factor); }
@@ -177,11 +252,16 @@ double CameraModelGain(CameraModel *m) { return SensorGain(&m->sensor); }
 int CameraModelAutoGain(CameraModel *m) { return SensorAutoGain(&m->sensor); }
 
 void CameraModelRenderNow(CameraModel *m, uint8_t *rgb) {
-    WindowWatcherReadNow(m->watcher, rgb);
+    if (WholeFrameSensor(&m->s)) {
+        WindowWatcherReadNow(m->watcher, rgb);
+    } else {
+        WindowWatcherReadNow(m->watcher, m->scene.data());
+        SampleRect(m, 0, 0, m->s.sensorWidth, m->s.sensorHeight, rgb);
+    }
     // An instant, not an exposure: the light as it is now.
     RowLight(m, m->nowFrames, CameraModelNowNs(), 0);
     SensorApply(&m->sensor, m->nowFrames, m->rowAmbient.data(), m->rowDisplay.data(), rgb);
-    if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, m->nowFrames);
+    if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, m->nowFrames, 8);
     m->nowFrames++;
 }
 

@@ -27,6 +27,13 @@
 
 struct CameraModelSettings {
     int width, height;        // frame size in pixels
+    // The whole sensor, in its own pixels, and the part of it the program's
+    // window fills (a camera aimed so that the window fills that part of
+    // its view); the rest sees the room around the screen, as dark as the
+    // screen's black. CameraModelSettingsInit makes the sensor the frame and
+    // the window all of it.
+    int sensorWidth, sensorHeight;
+    int viewX, viewY, viewWidth, viewHeight;
     double periodMs;          // frame period, from the frame rate
     double exposureMs;        // light integration per frame
     double readoutMs;         // end of exposure to delivery
@@ -67,8 +74,17 @@ int64_t CameraModelFrameAt(const CameraModel *m, int64_t monoNs);
 
 // Frame k as the sensor saw it: width x height x 3 bytes, R G B, top row
 // first. Call it at or after the frame's delivery time, so that everything
-// shown during its exposure is known. Thread-safe.
+// shown during its exposure is known. Thread-safe. The frame is the whole
+// sensor, scaled to width x height where the two differ.
 void CameraModelRender(CameraModel *m, int64_t k, uint8_t *rgb);
+
+// Frame k as a camera reading out part of its sensor, binned: the sensor
+// pixels [x, x + w) x [y, y + h) into the model's width x height, each
+// frame pixel the mean of the sensor pixels it covers (a binning of w /
+// width by h / height). Only that part is rendered, so a large sensor costs
+// no more than the frame it delivers. Sensor pixels beyond the sensor's
+// edge are black. Call it from one thread.
+void CameraModelRenderRect(CameraModel *m, int64_t k, int x, int y, int w, int h, uint8_t *rgb);
 
 // The camera's gain as a factor (the sensor's range, 1..4 by default), and
 // automatic gain: when on, each frame's mean moves the gain for the next

@@ -1,11 +1,14 @@
 // A GenICam camera through Aravis (GigE Vision, USB3 Vision, or Aravis's
-// in-process fake). The IIDC codes the program passes map onto GenICam
-// features: mode 1's 320 x 240 becomes the region, clamped to what the
-// camera takes, since Aravis checks no ranges; the rate code becomes
-// AcquisitionFrameRate where the camera has one; the shutter becomes
-// ExposureTime at 20 us a step; GainAuto, ExposureAuto and BalanceWhiteAuto
-// go Off. The camera sends RGB8 where it offers it, else a Bayer 8-bit
-// mosaic, else Mono8, and GetRGB converts.
+// in-process fake), presented as the camera the program asks for: 320 x 240
+// RGB frames at 30 frames/s showing the camera's whole field of view. The
+// mode 1 the program sets becomes the camera's best pixel format, the
+// binning (or decimation) and centred 4:3 region that cover 320 x 240 most
+// closely (aravis_mode.h); the rate code becomes AcquisitionFrameRate where
+// the camera has one; the shutter becomes ExposureTime at 20 us a step;
+// GainAuto, ExposureAuto and BalanceWhiteAuto go Off. GetRGB converts each
+// frame to RGB at the camera's size (aravis_pixels.h) and scales it with
+// the driver layer's one scaler. A camera that runs in anything but 320 x
+// 240 at 30 frames/s is said once, when capture starts.
 //
 // Finished buffers wait in the stream's output queue, oldest first, as the
 // sim's ring does: with all buffers full the camera's new frames are lost.
@@ -19,60 +22,36 @@
 #include "platform/camera_driver/iidc_backend.h"
 
 #include "platform/camera_driver/1394Camera.h"
-#include "platform/camera_model/aravis_fake_fill.h"
+#include "platform/camera_driver/aravis/aravis_mode.h"
 #include "platform/camera_driver/aravis/aravis_packet_size.h"
 #include "platform/camera_driver/aravis/aravis_pixels.h"
 #include "platform/camera_driver/driver_clock.h"
+#include "platform/camera_driver/frame_scaler.h"
 #include "platform/camera_driver/iidc_codes.h"
+#include "platform/camera_driver/mode_line.h"
+#include "platform/camera_model/aravis_fake_fill.h"
+#include "platform/camera_model/aravis_fake_offer.h"
 
 #include <arv.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 const int kBuffers = 4;
 const double kUsPerShutterStep = 20.0;
 
-// Preferred first: RGB needs no conversion, a mosaic keeps the colours.
-const struct {
-    ArvPixelFormat format;
-    ArvPixels layout;
-} kLayouts[] = {
-    {ARV_PIXEL_FORMAT_RGB_8_PACKED, ARV_PIXELS_RGB8},
-    {ARV_PIXEL_FORMAT_BGR_8_PACKED, ARV_PIXELS_BGR8},
-    {ARV_PIXEL_FORMAT_BAYER_RG_8, ARV_PIXELS_BAYER_RG8},
-    {ARV_PIXEL_FORMAT_BAYER_GR_8, ARV_PIXELS_BAYER_GR8},
-    {ARV_PIXEL_FORMAT_BAYER_GB_8, ARV_PIXELS_BAYER_GB8},
-    {ARV_PIXEL_FORMAT_BAYER_BG_8, ARV_PIXELS_BAYER_BG8},
-    {ARV_PIXEL_FORMAT_MONO_8, ARV_PIXELS_MONO8},
-};
-
-ArvPixels LayoutOf(ArvPixelFormat format) {
-    for (const auto &l : kLayouts)
-        if (l.format == format) return l.layout;
-    return ARV_PIXELS_NONE;
-}
-
 // True when the call went through; a failure's message is dropped.
 bool Ok(GError *&error) {
     if (!error) return true;
     g_clear_error(&error);
     return false;
-}
-
-// The value nearest `want` that the feature takes: within [lo, hi] and on
-// the increment's grid from lo.
-int Fit(int want, int lo, int hi, int inc) {
-    if (inc < 1) inc = 1;
-    if (hi < lo) return lo;
-    if (want <= lo) return lo;
-    if (want > hi) want = hi;
-    return lo + (want - lo) / inc * inc;
 }
 
 void OnControlLost(ArvDevice *, gpointer gone) {
@@ -93,10 +72,17 @@ struct AravisBackend : IidcBackend {
     long long wholeCount = 0, damagedCount = 0;  // buffers taken or dropped by the grabs
     unsigned long rate = 4;
     int boundMs = IidcGrabBoundMs(4);
-    int width = 0, height = 0;
+    ArvOffer offer;
+    ArvMode mode;
+    bool modeSet = false;
+    bool modeSaid = false;
+    double fps = 0;  // as the camera says it runs, once capturing
+    int width = 0, height = 0;  // the camera's frames
     ArvPixelFormat format = 0;
     ArvPixels layout = ARV_PIXELS_NONE;
     size_t frameBytes = 0;
+    FrameScaler *scaler = nullptr;
+    std::vector<unsigned char> cameraRgb;  // a frame in RGB at the camera's size
 
     explicit AravisBackend(const char *cameraId) : id(cameraId ? cameraId : "") {}
 
@@ -138,16 +124,24 @@ struct AravisBackend : IidcBackend {
         if (camera) g_object_unref(camera);
         camera = nullptr;
         fake = nullptr;
+        FrameScalerFree(scaler);
+        scaler = nullptr;
     }
 
     int CheckLink() override {
         Release();
         gone = false;
         // The in-process fake is found only on its own interface, which
-        // Aravis leaves off.
-        if (id.compare(0, 5, "Fake_") == 0) arv_enable_interface("Fake");
+        // Aravis leaves off; LUMICOR_ARAVIS_FAKE=1 lets discovery find it.
+        const char *withFake = std::getenv("LUMICOR_ARAVIS_FAKE");
+        if (withFake && std::strcmp(withFake, "1") == 0) arv_enable_interface("Fake");
         GError *e = nullptr;
-        camera = arv_camera_new(id.empty() ? nullptr : id.c_str(), &e);
+        camera = id.compare(0, 5, "Fake_") == 0 ? ArvFakeOpen(id.c_str(), &e)
+                                                : arv_camera_new(id.empty() ? nullptr : id.c_str(), &e);
+        if (camera && ArvReadOffer(camera, &offer) != 0) {
+            g_object_unref(camera);
+            camera = nullptr;
+        }
         if (!camera) {
             std::fprintf(stderr, "lumicor: aravis: %s\n",
                          e ? e->message : "no camera found");
@@ -177,46 +171,13 @@ struct AravisBackend : IidcBackend {
 
     int SetVideoFormat(unsigned long f) override { return camera && f == 0 ? 0 : -1; }
 
-    // The first layout of kLayouts the camera offers.
-    bool ChooseLayout() {
-        GError *e = nullptr;
-        guint n = 0;
-        gint64 *offered = arv_camera_dup_available_pixel_formats(camera, &n, &e);
-        if (!Ok(e) || !offered) return false;
-        bool chosen = false;
-        for (const auto &l : kLayouts) {
-            for (guint i = 0; i < n && !chosen; i++)
-                if ((ArvPixelFormat)offered[i] == l.format) {
-                    arv_camera_set_pixel_format(camera, l.format, &e);
-                    chosen = Ok(e);
-                }
-            if (chosen) break;
-        }
-        g_free(offered);
-        return chosen;
-    }
-
-    int SetVideoMode(unsigned long mode) override {
-        if (!camera || capturing || mode >= (unsigned long)kIidcFormat0ModeCount) return -1;
-        if (!ChooseLayout()) return -1;
-        GError *e = nullptr;
-        gint xlo = 0, xhi = 0, ylo = 0, yhi = 0, wlo, whi, hlo, hhi;
-        if (arv_camera_is_region_offset_available(camera, &e)) {
-            arv_camera_get_x_offset_bounds(camera, &xlo, &xhi, &e);
-            Ok(e);
-            arv_camera_get_y_offset_bounds(camera, &ylo, &yhi, &e);
-            Ok(e);
-        }
-        Ok(e);
-        arv_camera_get_width_bounds(camera, &wlo, &whi, &e);
-        gint winc = arv_camera_get_width_increment(camera, &e);
-        arv_camera_get_height_bounds(camera, &hlo, &hhi, &e);
-        gint hinc = arv_camera_get_height_increment(camera, &e);
-        if (!Ok(e)) return -1;
-        const IidcFormat0Mode &m = kIidcFormat0Modes[mode];
-        arv_camera_set_region(camera, xlo, ylo, Fit(m.width, wlo, whi, winc),
-                              Fit(m.height, hlo, hhi, hinc), &e);
-        return Ok(e) ? 0 : -1;
+    // The program's mode 1 is 320 x 240, which every camera is shown as.
+    int SetVideoMode(unsigned long m) override {
+        if (!camera || capturing || m >= (unsigned long)kIidcFormat0ModeCount ||
+            kIidcFormat0Modes[m].width != FRAME_WIDTH || kIidcFormat0Modes[m].height != FRAME_HEIGHT)
+            return -1;
+        modeSet = ArvSetMode(camera, &offer, FRAME_WIDTH, FRAME_HEIGHT, &mode) == 0;
+        return modeSet ? 0 : -1;
     }
 
     int SetVideoFrameRate(unsigned long r) override {
@@ -226,14 +187,13 @@ struct AravisBackend : IidcBackend {
             Ok(e);
             return -1;
         }
-        double lo = 0, hi = 0, want = IidcFramesPer8s(r) / 8.0;
-        arv_camera_get_frame_rate_bounds(camera, &lo, &hi, &e);
-        if (!Ok(e)) return -1;
-        bool exact = want >= lo && want <= hi;
-        arv_camera_set_frame_rate(camera, want < lo ? lo : want > hi ? hi : want, &e);
+        double want = IidcFramesPer8s(r) / 8.0, set = ArvPickRate(&offer, want);
+        // arv_camera_set_frame_rate turns AcquisitionFrameRateEnable on
+        // where the camera has it.
+        arv_camera_set_frame_rate(camera, set, &e);
         if (!Ok(e)) return -1;
         rate = r;
-        return exact ? 0 : -1;
+        return set == want ? 0 : -1;
     }
 
     bool HasExposure() {
@@ -303,34 +263,58 @@ struct AravisBackend : IidcBackend {
         return automatic;
     }
 
-    int StartImageCapture(int *w, int *h) override {
-        if (!camera || capturing) return -1;
-        // The size and layout published must be those of the frames that
-        // arrive, whatever the set-up calls managed.
+    // What the camera runs in now, whatever the set-up calls managed: the
+    // frames' size, layout and rate, and the mode's name.
+    bool ReadRunningMode(guint *payload) {
         GError *e = nullptr;
         gint x, y;
         arv_camera_get_region(camera, &x, &y, &width, &height, &e);
         format = arv_camera_get_pixel_format(camera, &e);
-        guint payload = arv_camera_get_payload(camera, &e);
-        double fps = arv_camera_is_frame_rate_available(camera, &e)
-                         ? arv_camera_get_frame_rate(camera, &e) : 0;
-        if (!Ok(e)) return -1;
-        layout = LayoutOf(format);
+        *payload = arv_camera_get_payload(camera, &e);
+        if (!Ok(e)) return false;
+        const ArvFormat *f = ArvFormatOfCode(format);
+        layout = f ? f->pixels : ARV_PIXELS_NONE;
         frameBytes = ArvPixelsFrameBytes(layout, width, height);
-        if (layout == ARV_PIXELS_NONE || width <= 0 || height <= 0 || payload < frameBytes)
-            return -1;
+        if (!modeSet) {
+            mode.factor = 1;
+            mode.decimated = 0;
+        }
+        mode.format = f;
+        mode.region = ArvRegion{x, y, width, height};
+        fps = ArvReadRate(camera);
+        return f && width > 0 && height > 0 && *payload >= frameBytes;
+    }
+
+    // Once, and only where the camera is not what the program asked for.
+    void SayMode() {
+        double asked = IidcFramesPer8s(rate) / 8.0;
+        // A camera without a rate feature runs at its own, which nothing
+        // here can read: said as asked.
+        double shown = fps > 0 ? fps : asked;
+        bool rateAsAsked = std::fabs(shown - asked) < 0.01;
+        if (modeSaid || (width == FRAME_WIDTH && height == FRAME_HEIGHT && rateAsAsked)) return;
+        modeSaid = true;
+        char text[96];
+        ArvModeText(&mode, text, sizeof text);
+        SayCameraMode(text, shown, width, height);
+    }
+
+    int StartImageCapture(int *w, int *h) override {
+        if (!camera || capturing) return -1;
+        guint payload = 0;
+        if (!ReadRunningMode(&payload)) return -1;
+        FrameScalerFree(scaler);
+        scaler = FrameScalerNew(width, height, FRAME_WIDTH, FRAME_HEIGHT);
+        cameraRgb.assign((size_t)width * height * 3, 0);
+        if (!scaler) return -1;
         boundMs = IidcGrabBoundMs(rate);
         // Ten of the camera's own periods, when it runs slower than asked.
         if (fps > 0 && 10000.0 / fps > boundMs) boundMs = (int)std::ceil(10000.0 / fps);
-        if (fake) {
-            double exposureUs = HasExposure() ? arv_camera_get_exposure_time(camera, &e) : 0;
-            Ok(e);
-            fill = ArvFakeFillStart(fake, width, height, layout, fps > 0 ? fps : 30.0,
-                                    exposureUs, payload);
-        }
+        if (fake) fill = ArvFakeFillStart(fake, payload);
         // The stream's receiver takes the packet size in force when it is
         // made; a lossy link keeps many more frames whole in large packets.
         ArvNegotiatePacketSize(camera);
+        GError *e = nullptr;
         stream = arv_camera_create_stream(camera, nullptr, nullptr, &e);
         if (!Ok(e) || !stream) return -1;
         for (int i = 0; i < kBuffers; i++)
@@ -338,10 +322,13 @@ struct AravisBackend : IidcBackend {
         arv_camera_start_acquisition(camera, &e);
         if (!Ok(e)) return -1;
         capturing = true;
-        *w = width;
-        *h = height;
+        SayMode();
+        *w = FRAME_WIDTH;
+        *h = FRAME_HEIGHT;
         return 0;
     }
+
+    double FramesPerSecond() override { return capturing ? fps : 0; }
 
     // A buffer that holds a whole frame of the size and layout set up. The
     // fake leaves the received size unset; its frames are whole when filled.
@@ -424,12 +411,13 @@ struct AravisBackend : IidcBackend {
         if (!rgb || !capturing) return;
         size_t size;
         const void *data = held ? arv_buffer_get_data(held, &size) : nullptr;
-        if (!data || ArvPixelsToRgb(layout, (const unsigned char *)data, rgb, width, height) != 0)
-            std::memset(rgb, 0, (size_t)width * height * 3);
+        if (!data ||
+            ArvPixelsToRgb(layout, (const unsigned char *)data, cameraRgb.data(), width, height) != 0)
+            std::fill(cameraRgb.begin(), cameraRgb.end(), 0);
+        FrameScalerRun(scaler, cameraRgb.data(), rgb);
     }
 };
 
 }  // namespace
 
 IidcBackend *NewAravisBackend(const char *cameraId) { return new AravisBackend(cameraId); }
-int ListAravisCameras() { return 0; }
