@@ -27,6 +27,10 @@ static IidcBackend *ChooseBackend() {
         return NewAravisBackend(nullptr);
     if (std::strncmp(which, "aravis:", 7) == 0 && which[7])
         return NewAravisBackend(which + 7);
+    if (std::strcmp(which, "v4l2") == 0)
+        return NewV4l2Backend(nullptr);
+    if (std::strncmp(which, "v4l2:", 5) == 0 && which[5])
+        return NewV4l2Backend(which + 5);
     return NewAbsentBackend(which);
 }
 

@@ -16,7 +16,8 @@ struct AbsentBackend : IidcBackend {
         if (!told) {
             std::fprintf(stderr,
                          "lumicor: LUMICOR_CAMERA=\"%s\" names no camera backend "
-                         "(use \"iidc\", \"iidc:GUID\", \"aravis\", \"aravis:ID\", \"sim\" or \"list\")\n",
+                         "(use \"iidc\", \"iidc:GUID\", \"aravis\", \"aravis:ID\", \"v4l2\", "
+                         "\"v4l2:DEVICE\", \"sim\" or \"list\")\n",
                          badValue.c_str());
             told = true;
         }

@@ -52,6 +52,9 @@ IidcBackend *NewSimBackend(bool paced);
 // A GenICam camera through Aravis: the one named by its Aravis id or
 // address ("Fake_1", "127.0.0.1"), or the first one found when null.
 IidcBackend *NewAravisBackend(const char *cameraId);
+// A V4L2 camera through libv4l2: the device node given ("/dev/video2"),
+// or the first video capture device when null.
+IidcBackend *NewV4l2Backend(const char *device);
 // Stands in when LUMICOR_CAMERA names no backend: never finds a camera, and
 // its first CheckLink names the bad value on stderr.
 IidcBackend *NewAbsentBackend(const char *badValue = nullptr);
@@ -64,5 +67,6 @@ IidcBackend *NewListBackend();
 // Each returns how many cameras it found.
 int ListDc1394Cameras();
 int ListAravisCameras();
+int ListV4l2Cameras();
 
 #endif

@@ -15,7 +15,8 @@ struct ListBackend : IidcBackend {
                     "would use:\n");
         int found = ListDc1394Cameras();
         found += ListAravisCameras();
-        if (!found) std::printf("No IIDC or GenICam camera found.\n");
+        found += ListV4l2Cameras();
+        if (!found) std::printf("No IIDC, GenICam or V4L2 camera found.\n");
         std::printf("Without a camera, LUMICOR_CAMERA=sim films the program's own window.\n");
         std::fflush(stdout);
         std::exit(0);
