@@ -3,7 +3,8 @@
 #include <GL/glut.h>
 // After glut.h, which defines what it needs.
 #include <GL/freeglut_ext.h>
-#include <time.h>
+
+#include "record/elapsed_clock.h"
 
 int Recording = 0;
 
@@ -12,17 +13,10 @@ static long long LastServedMs = 0;
 static int PendingReshape = 0;
 static int PendingWidth, PendingHeight;
 
-static long long NowMs(void)
-{
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
-
 void BeginRecording(void)
 {
     Recording = 1;
-    LastServedMs = NowMs();
+    LastServedMs = MonotonicMilliseconds();
 }
 
 void EndRecording(void)
@@ -44,7 +38,7 @@ void ServeWindowEvents(void)
 {
     if (!Recording || Serving)
         return;
-    long long now = NowMs();
+    long long now = MonotonicMilliseconds();
     if (now - LastServedMs < 20)
         return;
     LastServedMs = now;

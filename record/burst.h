@@ -27,7 +27,6 @@ struct BurstTiming {
 struct BurstResult {
     int got;             // frames the camera gave, good or not
     int failed;          // of those, frames that never passed their check
-    int unchecked;       // 1 when the camera could not tell the halves apart
     int lost;            // frames the camera lost or damaged during the capture
     int retaken;         // frames taken again because the camera lost or damaged theirs
     int outOfTime;       // the recording's bound ran out

@@ -4,12 +4,16 @@
 
 #include <time.h>
 
-int32_t ElapsedMilliseconds(void)
+long long MonotonicMilliseconds(void)
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    uint64_t ms = (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
-    return (int32_t)(uint32_t)ms;
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+int32_t ElapsedMilliseconds(void)
+{
+    return (int32_t)(uint32_t)(uint64_t)MonotonicMilliseconds();
 }
 
 double ElapsedSeconds(int32_t start, int32_t end)

@@ -3,12 +3,7 @@
 #include <stdlib.h>
 
 #include "record/camera_frames.h"
-
-static int CompareStamps(const void *a, const void *b)
-{
-    long long x = *(const long long *)a, y = *(const long long *)b;
-    return x < y ? -1 : x > y;
-}
+#include "record/sort_order.h"
 
 void PlaceDeliveries(Capture *c, long long period, FramePlaceList *d)
 {
@@ -17,7 +12,7 @@ void PlaceDeliveries(Capture *c, long long period, FramePlaceList *d)
     d->moved = c->moved;
     d->n = period > 0 ? FramesLogged() : 0;
     d->period = period;
-    qsort(c->deliveries, (size_t)d->n, sizeof *c->deliveries, CompareStamps);
+    qsort(c->deliveries, (size_t)d->n, sizeof *c->deliveries, CompareTimes);
     FramePlaces(d);
 }
 
@@ -25,7 +20,7 @@ void PlaceDeliveries(Capture *c, long long period, FramePlaceList *d)
 static long long PlaceOf(const FramePlaceList *d, long long stamp)
 {
     long long *hit =
-        (long long *)bsearch(&stamp, d->stamps, (size_t)d->n, sizeof stamp, CompareStamps);
+        (long long *)bsearch(&stamp, d->stamps, (size_t)d->n, sizeof stamp, CompareTimes);
     return hit ? d->place[hit - d->stamps] : FramePlaceNear(d, stamp);
 }
 

@@ -2,14 +2,17 @@
 
 #include <math.h>
 
+int StampSitsOnGrid(long long off, long long stray, long long period)
+{
+    return llabs(off) <= period / 4 || (stray != 0 && llabs(off - stray) < period / 8);
+}
+
 void FramePlaces(FramePlaceList *l)
 {
     const long long *s = l->stamps;
     long long *place = l->place, period = l->period;
     // Each stamp is counted from the newest one before it that sat on the
-    // grid: counted from a late one it would inherit its lateness. A stamp
-    // off the grid becomes the one counted from when the next strays the
-    // same way: then it was the grid that had moved.
+    // grid: counted from a late one it would inherit its lateness.
     int anchor = 0;
     long long stray = 0;
     if (l->n > 0)
@@ -19,7 +22,7 @@ void FramePlaces(FramePlaceList *l)
         long long k = llround((double)d / (double)period);
         long long off = d - k * period;
         place[i] = place[anchor] + k;
-        if (llabs(off) <= period / 4 || (stray != 0 && llabs(off - stray) < period / 8)) {
+        if (StampSitsOnGrid(off, stray, period)) {
             anchor = i;
             stray = 0;
         } else {

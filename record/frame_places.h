@@ -18,6 +18,15 @@ struct FramePlaceList {
     long long period;
 };
 
+// The grid's rule for a stamp `off` from the grid through the last stamp
+// that sat on it, when the stamp before strayed by `stray` (0: it sat on
+// the grid): 1 when this one sits on the grid and the grid is to be
+// counted from it. A stamp within a quarter period of the grid does; one
+// further off does when the stamp before strayed the same way (within an
+// eighth of a period): then it was the grid that had moved, not one late
+// stamp. Every follower of the camera's grid goes by it.
+int StampSitsOnGrid(long long off, long long stray, long long period);
+
 // Fills l->place and l->moved for l->stamps; the first stamp is place 0.
 // Stamps are counted in periods from one a place or two before, so that a
 // period a little off does not add up over a long run.

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "record/sort_order.h"
+
 void TileMeans(const unsigned char *rgb, int width, int height, FrameTiles *t)
 {
     int tw = width / TILE_COLS, th = height / TILE_ROWS;
@@ -40,12 +42,6 @@ static const double kGainFactorMost = 2.0;
 // The largest fiftieth of the squared differences is left out: something
 // small moving in the picture, a few tiles of the 192.
 static const int kMovingPart = 50;
-
-static int CompareDoubles(const void *a, const void *b)
-{
-    double x = *(const double *)a, y = *(const double *)b;
-    return x < y ? -1 : x > y;
-}
 
 double TileDistance(const FrameTiles *a, const FrameTiles *b)
 {

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "record/sort_order.h"
+
 enum { kMaxParams = TILE_ROWS + 2 };
 
 // Refits after leaving out what does not fit, at most.
@@ -229,12 +231,6 @@ int HalfBandsMake(const FrameTiles *a, const FrameTiles *b, double noise, double
         return 1;
     bands->offset = 0;
     return MakeBands(a, b, maxError, bands);
-}
-
-static int CompareDoubles(const void *a, const void *b)
-{
-    double x = *(const double *)a, y = *(const double *)b;
-    return x < y ? -1 : x > y;
 }
 
 void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *other,

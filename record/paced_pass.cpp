@@ -13,6 +13,7 @@
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
 #include "record/camera_frames.h"
+#include "record/frame_places.h"
 #include "record/rig_timing.h"
 
 // A target this close to now cannot be waited for: its frame comes before
@@ -53,14 +54,13 @@ static long long OnGrid(const PacedPass *p, long long t)
     return p->grid + llround((double)(t - p->grid) / (double)period) * period;
 }
 
-// The grid follows the camera's clock through the frames kept; a stamp
-// far off it moves it only when the frame after strays the same way, so
-// that one late stamp does not shift every later target.
+// The grid follows the camera's clock through the frames kept, by the
+// grid's one rule (frame_places.h), so that one late stamp does not shift
+// every later target.
 static void FollowClock(PacedPass *p, long long stamp)
 {
-    long long period = Rig.periodUs;
     long long off = stamp - OnGrid(p, stamp);
-    if (llabs(off) < period / 4 || (p->stray != 0 && llabs(off - p->stray) < period / 8)) {
+    if (StampSitsOnGrid(off, p->stray, Rig.periodUs)) {
         p->grid = stamp;
         p->stray = 0;
     } else {

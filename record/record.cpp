@@ -65,7 +65,7 @@ static int WriteRecording(const unsigned char *store, unsigned char *scratch, si
 static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, BurstTiming *timing);
 static void CloseCapture(Capture *c);
 static void TakeReferencesAndRig(Capture *c);
-static void SayIfUnchecked(Capture *c, BurstResult *result);
+static void SayIfUnchecked(const Capture *c);
 static void PacedPasses(Capture *c);
 static void RetakeWithHalfHeld(Capture *c);
 static int FinishCapture(Capture *c, BurstResult *result);
@@ -193,7 +193,7 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     FramesLogStamps(c.deliveries, CAPTURE_DELIVERIES);
 
     TakeReferencesAndRig(&c);
-    SayIfUnchecked(&c, result);
+    SayIfUnchecked(&c);
     PacedPasses(&c);
     RetakeWithHalfHeld(&c);
     whole = FinishCapture(&c, result);
@@ -265,11 +265,10 @@ static void TakeReferencesAndRig(Capture *c)
         c->periodUs = Rig.periodUs;
 }
 
-static void SayIfUnchecked(Capture *c, BurstResult *result)
+static void SayIfUnchecked(const Capture *c)
 {
     if (c->refs.distinct || c->refs.starved || CameraGone() || FramesOutOfTime())
         return;
-    result->unchecked = 1;
     printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
            "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
 }

@@ -4,10 +4,11 @@
 
 #include "record/half_references.h"
 
-// The period as the shortest gap between stamps that the others are whole
-// multiples of (frames lost on the way only lengthen gaps), fitted through
-// every stamp, and how far stamps stray from its grid. 0 with too few
-// stamps.
+// The period: from the shortest gap that two gaps in three are whole
+// multiples of (frames lost on the way only lengthen gaps), the longest gap
+// that fits every gap once late frames' pairs are allowed for, fitted
+// through every stamp; and how far stamps stray from its grid. 0 with too
+// few stamps.
 int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter);
 
 // Fills Rig by probing, for a camera of this period and jitter (from

@@ -14,6 +14,7 @@
 #include "record/frame_places.h"
 #include "record/half_references.h"
 #include "record/rig_measure.h"
+#include "record/sort_order.h"
 
 RigTiming Rig;
 
@@ -32,12 +33,6 @@ static const long long kProbeAheadUs = 3000;
 // stamps' own stray: a wake-up, a swap and the refresh around a sending
 // move by about a millisecond.
 static const long long kLeadMarginUs = 1000;
-
-static int CompareStamps(const void *a, const void *b)
-{
-    long long x = *(const long long *)a, y = *(const long long *)b;
-    return x < y ? -1 : x > y;
-}
 
 // A gap within a fifth of a period of a whole number of periods is that
 // many periods: a camera's stamps stray by a few percent of a period, and a
@@ -191,7 +186,7 @@ static long long StampStray(const long long *stamps, int n, long long period, lo
             (i < n - 1 || off <= period / 8))
             offs[m++] = off;
     }
-    qsort(offs, (size_t)m, sizeof *offs, CompareStamps);
+    qsort(offs, (size_t)m, sizeof *offs, CompareTimes);
     return m > 0 ? offs[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
 }
 
@@ -212,7 +207,7 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
             gaps[g++] = stamps[i] - stamps[i - 1];
     if (g < 3)
         goto done;
-    qsort(gaps, (size_t)g, sizeof *gaps, CompareStamps);
+    qsort(gaps, (size_t)g, sizeof *gaps, CompareTimes);
     median = PeriodFromGaps(gaps, g, stamps, n);
     if (median <= 0)
         goto done;

@@ -12,8 +12,9 @@
 // between the previous recorded frame (for frame 0, the half's sending) and
 // this one that were passed over on purpose; lost: frames the camera should
 // have delivered meanwhile but lost or damaged on the way; share: the share
-// of the frame's exposure spent under its own half as its least certain band
-// shows it (3 decimals; "-" when the camera could not tell the halves apart);
+// of the frame's exposure spent under its own half, the smallest over the
+// frame's bands (3 decimals, a little over 1 where noise puts it there; "-"
+// when the camera could not tell the halves apart);
 // check: "pass" when every band showed only its half, "fail" when the frame
 // never did however often it was taken again, "unchecked" when the halves
 // could not be told apart.

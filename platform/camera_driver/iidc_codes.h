@@ -1,7 +1,7 @@
 // The IIDC digital camera codes (1394 Trade Association) for format 0
-// (VGA, non-compressed): its video modes and the frame-rate codes. Both
-// backends read them from here so a camera and its simulation agree on what
-// a code means.
+// (VGA, non-compressed): its video modes and the frame-rate codes. The
+// backends (libdc1394's, Aravis's and the simulated camera's) read them from
+// here, so that every camera and its simulation agree on what a code means.
 #ifndef LUMICOR_IIDC_CODES_H
 #define LUMICOR_IIDC_CODES_H
 
