@@ -18,9 +18,10 @@
 static inline void RequireCameraEnvironment(char **argv, const char *unpaced)
 {
     const char *camera = getenv("LUMICOR_CAMERA");
-    // An IIDC or Aravis camera (the emulated one, Aravis's fake, for the
-    // benchmarks) is taken as it is.
-    if (camera && (strcmp(camera, "iidc") == 0 || strncmp(camera, "aravis", 6) == 0))
+    // An IIDC, Aravis or V4L2 camera (the emulated ones, Aravis's fake, for
+    // the benchmarks) is taken as it is.
+    if (camera && (strcmp(camera, "iidc") == 0 || strncmp(camera, "aravis", 6) == 0 ||
+                   strncmp(camera, "v4l2", 4) == 0))
         return;
     const char *now = getenv("LUMICOR_SIM_UNPACED");
     if (camera && strcmp(camera, "sim") == 0 && ((now == NULL) == (unpaced == NULL)))

@@ -1,9 +1,14 @@
 // One live-view pass (grab from the simulated camera without pacing, flip,
-// draw, swap), as a fraction of the 33.3 ms frame period of a 30 fps camera.
+// draw, swap), as a fraction of the 33.3 ms frame period of a 30 fps camera;
+// and the CPU the pass's own thread spends, the same way, which is what a
+// camera that paces the passes (a webcam, whose frames libv4l2 converts in
+// the grab) leaves to compare.
 // And the scaling a camera's frames go through in the driver layer at every
 // grab when the camera sends anything but 320 x 240: its cost in ms, as a
 // fraction of the frame period, and against copying the same frame once.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
@@ -12,17 +17,27 @@
 #include "bench/bench_support.h"
 #include "platform/camera_driver/frame_scaler.h"
 
+static double ThreadCpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
 static void BM_LiveViewPass(benchmark::State &state)
 {
-    double seconds = 0;
+    double seconds = 0, cpu = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = ThreadCpuSeconds();
         Idle();
         glFinish();
+        cpu += ThreadCpuSeconds() - cpuStart;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["of_frame_period"] =
         seconds / (double)state.iterations() / (1.0 / 30.0);
+    state.counters["cpu_of_frame_period"] = cpu / (double)state.iterations() / (1.0 / 30.0);
 }
 BENCHMARK(BM_LiveViewPass)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -6,12 +6,14 @@
 # slow, jittery rig; the sim and the emulated camera also with a harsh
 # sensor (noise 4, 3% flicker) and on a link that damages 30% of the
 # frames. The emulated camera and Aravis run in a network namespace with
-# only loopback up, where Aravis's discovery cannot leave the machine.
+# only loopback up, where Aravis's discovery cannot leave the machine. Last,
+# the emulated webcam: the live view in YUYV and MJPEG, and the capture.
 set -eu
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=ON
-cmake --build build --target live_view_bench record_bench ppm_reader_bench iidc-emulator -j "$(nproc)"
+cmake --build build --target live_view_bench record_bench ppm_reader_bench iidc-emulator v4l2-webcam \
+    -j "$(nproc)"
 for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "build/bench/$b" "$@"
 done
@@ -39,3 +41,16 @@ for rig in harsh damaged; do
     env $settings LUMICOR_CAMERA=iidc LD_LIBRARY_PATH="$PWD/build/tools/iidc_emulator" \
         scripts/with-display.sh $in_netns build/bench/record_bench --benchmark_filter=Capture "$@"
 done
+# The emulated webcam beneath libv4l2, preloaded into the benchmark alone
+# (not into Xvfb): the live view's CPU with YUYV (vga, 320 x 240) and with
+# MJPEG decoding and scaling (hd, 640 x 480), and the capture on its default
+# profile, whose rolling shutter needs about two periods a frame.
+webcam="env LD_PRELOAD=$PWD/build/tools/v4l2_emulator/libv4l2-webcam.so LUMICOR_CAMERA=v4l2"
+for profile in vga hd; do
+    echo "== live view on the emulated webcam, profile $profile"
+    scripts/with-display.sh $webcam LUMICOR_WEBCAM_PROFILE=$profile build/bench/live_view_bench \
+        --benchmark_filter=LiveViewPass "$@"
+done
+echo "== capture on the emulated webcam, profile vga"
+scripts/with-display.sh $webcam LUMICOR_WEBCAM_PROFILE=vga build/bench/record_bench \
+    --benchmark_filter=Capture "$@"
