@@ -9,6 +9,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -57,6 +58,39 @@ std::string Described(const std::string &xml, const char *names, std::string *ba
     return xml.substr(0, first) + entries + xml.substr(last);
 }
 
+// The sensor's size registers are the fake's own memory, read-only to the
+// camera's user; its region starts as large as the sensor allows.
+bool SetSensor(ArvCamera *camera, GError **error) {
+    const char *text = std::getenv("LUMICOR_SIM_ARAVIS_SENSOR");
+    if (!text || !*text) return true;
+    int w = 0, h = 0;
+    char end = 0;
+    if (std::sscanf(text, "%dx%d%c", &w, &h, &end) != 2 || w < 2 || h < 2 || w > 16384 ||
+        h > 16384) {
+        g_set_error(error, ARV_DEVICE_ERROR, ARV_DEVICE_ERROR_INVALID_PARAMETER,
+                    "LUMICOR_SIM_ARAVIS_SENSOR: \"%s\" is no WIDTHxHEIGHT", text);
+        return false;
+    }
+    ArvFakeCamera *fake =
+        arv_fake_device_get_fake_camera(ARV_FAKE_DEVICE(arv_camera_get_device(camera)));
+    arv_fake_camera_write_register(fake, ARV_FAKE_CAMERA_REGISTER_SENSOR_WIDTH, (guint32)w);
+    arv_fake_camera_write_register(fake, ARV_FAKE_CAMERA_REGISTER_SENSOR_HEIGHT, (guint32)h);
+    guint32 now = 0;
+    if (arv_fake_camera_read_register(fake, ARV_FAKE_CAMERA_REGISTER_WIDTH, &now) && now > (guint32)w)
+        arv_fake_camera_write_register(fake, ARV_FAKE_CAMERA_REGISTER_WIDTH, (guint32)w);
+    if (arv_fake_camera_read_register(fake, ARV_FAKE_CAMERA_REGISTER_HEIGHT, &now) && now > (guint32)h)
+        arv_fake_camera_write_register(fake, ARV_FAKE_CAMERA_REGISTER_HEIGHT, (guint32)h);
+    return true;
+}
+
+ArvCamera *Opened(ArvCamera *camera, GError **error) {
+    if (camera && !SetSensor(camera, error)) {
+        g_object_unref(camera);
+        return nullptr;
+    }
+    return camera;
+}
+
 }  // namespace
 
 ArvCamera *ArvFakeOpen(const char *id, GError **error) {
@@ -64,7 +98,7 @@ ArvCamera *ArvFakeOpen(const char *id, GError **error) {
     const char *names = std::getenv("LUMICOR_SIM_ARAVIS_FORMATS");
     if (!names || !*names) {
         arv_set_fake_camera_genicam_filename(nullptr);
-        return arv_camera_new(id, error);
+        return Opened(arv_camera_new(id, error), error);
     }
     std::string bad;
     std::string xml = Described(OwnDescription(), names, &bad);
@@ -86,5 +120,5 @@ ArvCamera *ArvFakeOpen(const char *id, GError **error) {
     }
     g_unlink(path);
     g_free(path);
-    return camera;
+    return Opened(camera, error);
 }

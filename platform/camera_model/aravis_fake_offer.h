@@ -3,7 +3,9 @@
 // names ("Mono8", "BayerRG8,Mono12p"), replaces the pixel formats its
 // GenICam description lists by these, any the Aravis backend takes; unset,
 // it offers its own (RGB8, the four Bayer 8-bit mosaics, Mono8, Mono16).
-// Internal to the driver layer.
+// LUMICOR_SIM_ARAVIS_SENSOR, "WIDTHxHEIGHT" (e.g. "1280x1024"), gives it a
+// sensor of that size instead of its 2048 x 2048. Internal to the driver
+// layer.
 #ifndef LUMICOR_ARAVIS_FAKE_OFFER_H
 #define LUMICOR_ARAVIS_FAKE_OFFER_H
 

@@ -13,6 +13,7 @@ import subprocess
 import sys
 import time
 import unittest
+from fractions import Fraction
 
 import harness
 from harness import BANNER, RECORDING, RECORDING_UNCHECKED, Lumicor
@@ -25,6 +26,7 @@ ASAN_BINARY = os.environ.get("LUMICOR_ASAN_BINARY", "")
 STALLED = "The camera stopped sending frames.\n"
 DAMAGED = "The camera is sending damaged frames.\n"
 GONE = "The camera was disconnected.\n"
+AGAIN = "The camera is sending frames again.\n"
 TERMINATING = "\nTerminating...\n"
 
 
@@ -34,6 +36,13 @@ def live_region(shot):
     return b"".join(raw[(y * w) * 3:(y * w + 320) * 3] for y in range(h - 240, h))
 
 
+# The in-process fake on a 640 x 480 sensor, binned 2 x 2 to exactly 320 x
+# 240: it runs in the program's own size and rate and no mode line is said,
+# so test_sync's recordings read the output as on the sim camera. Its own
+# 2048 x 2048 sensor is test_aravis_modes.py's.
+FAKE_ENV = {"LUMICOR_SIM_ARAVIS_SENSOR": "640x480"}
+
+
 class InProcessFake(SyncedRecording, unittest.TestCase):
     """Aravis's in-process fake (Fake_1), its frames filled from the camera
     model. The synchronised recordings of test_sync run on it as well."""
@@ -41,7 +50,7 @@ class InProcessFake(SyncedRecording, unittest.TestCase):
     wrap = IN_NETNS
 
     def camera_env(self):
-        return {}
+        return FAKE_ENV
 
     def test_a_host_that_stamps_frames_late(self):
         """The fake sets each buffer's host stamp itself and cannot deliver a
@@ -75,7 +84,7 @@ class InProcessFake(SyncedRecording, unittest.TestCase):
         cwd = harness.workdir(self)
         write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
         app = Lumicor(cwd, binary=ASAN_BINARY, camera=self.camera, wrap=IN_NETNS,
-                      env=harness.sanitizer_env())
+                      env=dict(harness.sanitizer_env(), **FAKE_ENV))
         self.addCleanup(app.stop)
         app.window(timeout=60)
         app.keys("v")
@@ -102,41 +111,99 @@ def _ramp_colour(v):
     return (c(256 - 4 * (v - 224)), 0, 0)
 
 
-_RAMP = b"".join(bytes(_ramp_colour(n % 255)) for n in range(255 + 320 + 240))
+_COLOURS = [_ramp_colour(n) for n in range(255)]
+
+# The fake GigE camera's sensor is 2048 x 2048: the driver layer runs it
+# binned 6 x 6 (341 x 341, the least binning that still covers 320 x 240)
+# with the centred 4:3 part as its region.
+GV_WIDTH, GV_HEIGHT = 340, 254
+GV_MODE = ("The camera has no 320 x 240 YUV 4:2:2 mode at 30 frames/s; it runs at "
+           "340 x 254 RGB8 (binned 6 x 6), 30 frames/s, scaled to 320 x 240.\n")
 
 
-def ramp_offset(frame):
-    """n for a frame that is the fake's picture exactly, every pixel in its
-    place (upright, not mirrored) and colour; None for any other frame, such
-    as one mixing two of the camera's frames or missing a packet's worth."""
-    w, h, raw = frame
-    row = w * 3
-    for n in range(255):
-        if raw[:row] == _RAMP[n * 3:n * 3 + row] and all(
-                raw[y * row:(y + 1) * row] == _RAMP[(y + n) * 3:(y + n) * 3 + row]
-                for y in range(1, h)):
-            return n
-    return None
+def _box(offset, span, out):
+    """Area averaging of the source pixels [offset, offset + span) into out
+    pixels: for each output pixel, the source pixels it covers and the share
+    of it each covers."""
+    taps = []
+    for i in range(out):
+        lo, hi = Fraction(i * span, out), Fraction((i + 1) * span, out)
+        p, t = int(lo), []
+        while p < hi:
+            t.append((offset + p, float((min(hi, p + 1) - max(lo, p)) / (hi - lo))))
+            p += 1
+        taps.append(t)
+    return taps
+
+
+def _centred43(w, h):
+    """The largest centred 4:3 part of w x h, sizes and offsets even."""
+    cw, ch = (h * 4 // 3, h) if w * 3 > h * 4 else (w, w * 3 // 4)
+    cw, ch = cw & ~1, ch & ~1
+    return ((w - cw) // 2) & ~1, ((h - ch) // 2) & ~1, cw, ch
+
+
+class ScaledRamp:
+    """The fake's picture at the camera's size, as the driver layer must
+    present it: its centred 4:3 part area-averaged to 320 x 240."""
+
+    def __init__(self, width, height):
+        x, y, cw, ch = _centred43(width, height)
+        self.cols, self.rows = _box(x, cw, 320), _box(y, ch, 240)
+
+    def colour(self, n, x, y):
+        acc = [0.0, 0.0, 0.0]
+        for j, wj in self.rows[y]:
+            for i, wi in self.cols[x]:
+                c = _COLOURS[(i + j + n) % 255]
+                for k in range(3):
+                    acc[k] += wi * wj * c[k]
+        return acc
+
+    def picture(self, n):
+        return bytes(min(255, int(v + 0.5)) for y in range(240) for x in range(320)
+                     for v in self.colour(n, x, y))
+
+    def offset(self, frame, step=4, tolerance=3):
+        """n for a frame that is the fake's picture, every pixel in its place
+        (upright, not mirrored) and colour, within a few levels of the
+        scaler's rounding; None for any other frame, such as one mixing two
+        of the camera's frames or missing a packet's worth. Every step-th
+        row and column is checked."""
+        w, _, raw = frame
+        def fits(n, points):
+            return all(abs(raw[(y * w + x) * 3 + k] - v) <= tolerance for x, y in points
+                       for k, v in enumerate(self.colour(n, x, y)))
+        probes = [(0, 0), (160, 0), (319, 0), (0, 120), (319, 239)]
+        grid = [(x, y) for y in range(0, 240, step) for x in range(0, 320, step)]
+        for n in range(255):
+            if fits(n, probes) and fits(n, grid + [(319, 239)]):
+                return n
+        return None
+
+
+GV_RAMP = ScaledRamp(GV_WIDTH, GV_HEIGHT)
 
 
 class RampCheck(unittest.TestCase):
     """The picture check itself tells the fake's picture from a flipped,
     recoloured or torn one."""
 
-    def test_only_the_exact_picture_passes(self):
+    def test_only_the_fakes_picture_passes(self):
         w, h = 320, 240
-        good = b"".join(_RAMP[(y + 7) * 3:(y + 7 + w) * 3] for y in range(h))
+        good = GV_RAMP.picture(7)
         rows = [good[y * w * 3:(y + 1) * w * 3] for y in range(h)]
         flipped = b"".join(reversed(rows))
         bgr = bytearray(good)
         bgr[0::3], bgr[2::3] = good[2::3], good[0::3]
-        torn = good[:100 * w * 3] + b"".join(
-            _RAMP[(y + 9) * 3:(y + 9 + w) * 3] for y in range(100, h))
+        torn = good[:100 * w * 3] + GV_RAMP.picture(9)[100 * w * 3:]
+        # A frame missing packets: zeros where 16 of its rows should be.
+        holed = good[:60 * w * 3] + bytes(15 * w * 3) + good[75 * w * 3:]
         cases = [("the picture", good, 7), ("upside down", flipped, None),
                  ("red and blue swapped", bytes(bgr), None),
-                 ("two frames in one", torn, None)]
+                 ("two frames in one", torn, None), ("missing packets", holed, None)]
         for label, raw, want in cases:
-            self.assertEqual(ramp_offset((w, h, raw)), want, label)
+            self.assertEqual(GV_RAMP.offset((w, h, raw)), want, label)
 
 
 class FakeGigECamera(unittest.TestCase):
@@ -184,25 +251,31 @@ class FakeGigECamera(unittest.TestCase):
         self.assertEqual((probe["width"], probe["height"], probe["nb_read_frames"]),
                          ("320", "240", "60"))
         frames = harness.decode_frames(video, 320, 240)
-        offsets = [ramp_offset(f) for f in frames]
+        offsets = [GV_RAMP.offset(f) for f in frames]
         self.assertEqual([k for k, n in enumerate(offsets) if n is None], [],
                          "frames that are not the fake's picture, upright, in its colours")
         # Frames of the running camera, not one frame again and again.
         self.assertGreater(len(set(offsets)), 30)
         return offsets
 
-    def test_opens_320_by_240_rgb8_at_30_fps_and_records_the_fakes_picture(self):
+    def test_opens_its_whole_sensor_binned_at_30_fps_and_records_the_fakes_picture(self):
         cwd, app = self.start()
-        f = self.features(app, "Width", "Height", "PixelFormat", "AcquisitionFrameRate",
+        f = self.features(app, "Width", "Height", "OffsetX", "OffsetY", "BinningHorizontal",
+                          "BinningVertical", "PixelFormat", "AcquisitionFrameRate",
                           "AcquisitionMode", "TriggerMode", "ExposureTimeAbs")
-        self.assertEqual((f["Width"], f["Height"], f["PixelFormat"]), ("320", "240", "RGB8"))
+        # 2048 / 6 = 341: its centred 4:3 part, 340 x 254 from (0, 43).
+        self.assertEqual((f["Width"], f["Height"], f["OffsetX"], f["OffsetY"]),
+                         ("340", "254", "0", "43"))
+        self.assertEqual((f["BinningHorizontal"], f["BinningVertical"], f["PixelFormat"]),
+                         ("6", "6", "RGB8"))
         self.assertAlmostEqual(float(f["AcquisitionFrameRate"]), 30.0, places=2)
         self.assertEqual((f["AcquisitionMode"], f["TriggerMode"]), ("Continuous", "Off"))
         # The program's shutter 500 at 20 us a step.
         self.assertEqual(float(f["ExposureTimeAbs"]), 10000.0)
         self.record(app, cwd)
         # The fake sends its own picture, whatever the window shows.
-        self.assertRegex(app.out, "^" + re.escape(BANNER) + RECORDING_UNCHECKED.pattern + "$")
+        self.assertRegex(app.out, "^" + re.escape(BANNER + GV_MODE) + RECORDING_UNCHECKED.pattern
+                         + "$")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
         self.assertEqual(app.out[-len(TERMINATING):], TERMINATING)
@@ -255,12 +328,33 @@ class FakeGigECamera(unittest.TestCase):
         # The frame in flight when the camera died may arrive cut short, and
         # frames stop before the control channel is declared lost: each
         # state is said once, in that order, the loss last.
-        self.assertRegex(out[len(BANNER):],
+        self.assertRegex(out[len(BANNER + GV_MODE):],
                          "^(%s)?(%s)?%sProcessing 1 activated\\. \n$"
                          % (re.escape(DAMAGED), re.escape(STALLED), re.escape(GONE)))
         app.keys("Escape")
         self.assertEqual(app.wait_exit(timeout=10), 1)
         self.assertTrue(app.out.endswith(TERMINATING))
+
+    def test_a_camera_that_stalls_past_its_heartbeat_timeout_is_taken_back(self):
+        """A GigE camera that does not answer for longer than its heartbeat
+        timeout (3 s on the fake) drops its controller, as the standard has
+        it, and stops streaming; Aravis's heartbeat then reads the control
+        register back empty and says the control channel is lost, though the
+        camera answers again at once. The program takes it back: the pause
+        is said as a stop, then the frames as coming again, never as a
+        disconnection, and a recording follows."""
+        cwd, app = self.start()
+        app.settle(1.5)
+        os.kill(self.fake_pid(), signal.SIGSTOP)
+        time.sleep(4.0)
+        os.kill(self.fake_pid(), signal.SIGCONT)
+        # The state lines keep ten seconds apart.
+        app.wait_for(AGAIN, timeout=40)
+        self.record(app, cwd)
+        self.assertRegex(app.out[len(BANNER + GV_MODE):], "^" + re.escape(STALLED + AGAIN)
+                         + RECORDING_UNCHECKED.pattern + "$")
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
 
     def test_no_camera_at_the_address_says_so_and_exits_1(self):
         cwd = harness.workdir(self)
@@ -271,9 +365,6 @@ class FakeGigECamera(unittest.TestCase):
         # One line from the backend saying what Aravis found.
         self.assertEqual(run.stderr.decode("latin-1").count("\n"), 1, run.stderr)
         self.assertIn(b"lumicor: aravis:", run.stderr)
-
-
-AGAIN = "The camera is sending frames again.\n"
 
 
 class LossyGigELink(unittest.TestCase):
@@ -300,7 +391,7 @@ class LossyGigELink(unittest.TestCase):
             region = live_region(harness.screenshot(app.wid))
             # Black until the first whole frame comes; then only whole ones.
             if region.count(0) != len(region):
-                n = ramp_offset((320, 240, region))
+                n = GV_RAMP.offset((320, 240, region))
                 self.assertIsNotNone(n, "the live view shows a frame that is not the "
                                         "fake's whole picture")
                 shown.add(n)

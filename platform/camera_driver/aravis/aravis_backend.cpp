@@ -14,14 +14,17 @@
 // sim's ring does: with all buffers full the camera's new frames are lost.
 // A buffer that did not arrive whole (missing packets, a short payload) goes
 // straight back to the stream, never held as a frame; so a GigE camera sends
-// the largest packets its path carries (aravis_packet_size.cpp). A camera whose
-// control channel is lost (Aravis's "control-lost") is gone for good.
+// the largest packets its path carries (aravis_packet_size.cpp). When Aravis
+// says the control channel is lost ("control-lost", from its heartbeat
+// thread), the next grab asks the camera: one that still answers is taken
+// back (aravis_control.h); one that does not is gone for good.
 //
 // Discovery broadcasts on every interface; the tests run the program in a
 // network namespace with only loopback up and name GigE cameras by address.
 #include "platform/camera_driver/iidc_backend.h"
 
 #include "platform/camera_driver/1394Camera.h"
+#include "platform/camera_driver/aravis/aravis_control.h"
 #include "platform/camera_driver/aravis/aravis_mode.h"
 #include "platform/camera_driver/aravis/aravis_packet_size.h"
 #include "platform/camera_driver/aravis/aravis_pixels.h"
@@ -54,8 +57,8 @@ bool Ok(GError *&error) {
     return false;
 }
 
-void OnControlLost(ArvDevice *, gpointer gone) {
-    static_cast<std::atomic<bool> *>(gone)->store(true);
+void OnControlLost(ArvDevice *, gpointer lost) {
+    static_cast<std::atomic<bool> *>(lost)->store(true);
 }
 
 struct AravisBackend : IidcBackend {
@@ -66,7 +69,8 @@ struct AravisBackend : IidcBackend {
     ArvBuffer *held = nullptr;      // the frame taken last
     long long heldStamp = 0;        // its stamp, monotonic
     ArvFakeFill *fill = nullptr;
-    std::atomic<bool> gone{false};
+    std::atomic<bool> lost{false};  // Aravis said so; not yet asked
+    std::atomic<bool> gone{false};  // asked, and it does not answer
     gulong lostHandler = 0;
     bool capturing = false;
     long long wholeCount = 0, damagedCount = 0;  // buffers taken or dropped by the grabs
@@ -131,6 +135,7 @@ struct AravisBackend : IidcBackend {
     int CheckLink() override {
         Release();
         gone = false;
+        lost = false;
         // The in-process fake is found only on its own interface, which
         // Aravis leaves off; LUMICOR_ARAVIS_FAKE=1 lets discovery find it.
         const char *withFake = std::getenv("LUMICOR_ARAVIS_FAKE");
@@ -151,7 +156,7 @@ struct AravisBackend : IidcBackend {
         ArvDevice *device = arv_camera_get_device(camera);
         if (ARV_IS_FAKE_DEVICE(device))
             fake = arv_fake_device_get_fake_camera(ARV_FAKE_DEVICE(device));
-        lostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(OnControlLost), &gone);
+        lostHandler = g_signal_connect(device, "control-lost", G_CALLBACK(OnControlLost), &lost);
         return 0;
     }
 
@@ -354,8 +359,16 @@ struct AravisBackend : IidcBackend {
 
     // The oldest whole frame within timeoutMs (or, with `newest`, the newest
     // already queued if there is one). Damaged buffers go back unseen.
+    // Called on the program's thread: the heartbeat's is Aravis's.
+    void CheckControl() {
+        if (!lost.load() || gone.load()) return;
+        lost = false;
+        if (!ArvRegainControl(camera)) gone = true;
+    }
+
     int Grab(int timeoutMs, bool newest) {
         if (!capturing) return CAM_NO_FRAME;
+        CheckControl();
         if (gone.load()) return CAM_GONE;
         bool bad = false;
         if (newest) {
@@ -391,6 +404,7 @@ struct AravisBackend : IidcBackend {
             damagedCount++;
             arv_stream_push_buffer(stream, b);
         }
+        CheckControl();
         if (gone.load()) return CAM_GONE;
         return bad ? CAM_BAD_FRAMES : CAM_NO_FRAME;
     }
