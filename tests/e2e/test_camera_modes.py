@@ -19,17 +19,23 @@ IN_NETNS = ("unshare", "-n", os.path.join(HERE, "in_netns.sh"))
 
 NO_MODE = "The camera has no 320 x 240 YUV 4:2:2 mode at 30 frames/s; it runs at "
 MONO = NO_MODE + "640 x 480 Mono8, 30 frames/s, scaled to 320 x 240.\n"
-# (what the case is, profile, write behaviour, the start-up line)
+# The writes of the format (0x608), mode (0x604) and rate (0x600) registers
+# that put the camera in format 0 mode 5 at 30 frames/s.
+MODE5 = ["write 0x608 0x00000000", "write 0x604 0xa0000000", "write 0x600 0x80000000"]
+# (what the case is, profile, write behaviour, the start-up line, those writes)
 CASES = [
-    ("the default camera", "default", "stores", ""),
-    ("mono only, storing unoffered writes", "mono640", "stores", MONO),
-    ("mono only, ignoring unoffered writes", "mono640", "ignores", MONO),
-    ("mono only, refusing unoffered writes", "mono640", "refuses", MONO),
+    ("the default camera", "default", "stores", "",
+     ["write 0x608 0x00000000", "write 0x604 0x20000000", "write 0x600 0x80000000"]),
+    ("mono only, storing unoffered writes", "mono640", "stores", MONO, MODE5),
+    ("mono only, ignoring unoffered writes", "mono640", "ignores", MONO, MODE5),
+    ("mono only, refusing unoffered writes", "mono640", "refuses", MONO, MODE5),
     ("mode 1 at 60 frames/s and faster only", "mode1at60", "stores",
-     NO_MODE + "320 x 240 YUV 4:2:2, 60 frames/s.\n"),
+     NO_MODE + "320 x 240 YUV 4:2:2, 60 frames/s.\n",
+     ["write 0x608 0x00000000", "write 0x604 0x20000000", "write 0x600 0xa0000000"]),
     # 307200 bytes in packets of 1156 (4-byte units): 266 packets, 8000 / 266.
     ("Format 7 only, Bayer RAW8 binned 2 x 2", "format7", "stores",
-     NO_MODE + "640 x 480 RAW8 (Format 7 mode 1), 30.075 frames/s, scaled to 320 x 240.\n"),
+     NO_MODE + "640 x 480 RAW8 (Format 7 mode 1), 30.075 frames/s, scaled to 320 x 240.\n",
+     ["write 0x608 0xe0000000", "write 0x604 0x20000000"]),
 ]
 
 # The quadrant pattern of test_recording inside a grey border that both
@@ -125,16 +131,15 @@ class CameraModes(unittest.TestCase):
         return cwd, said, out, status, writes
 
     def test_every_camera_records_the_whole_window_at_320_by_240(self):
-        for label, profile, unoffered, line in CASES:
+        for label, profile, unoffered, line, video_writes in CASES:
             with self.subTest(label):
                 cwd, said, out, status, writes = self.record_on(profile, unoffered)
                 self.assertEqual(said, BANNER + line)
                 self.assertRegex(out[len(BANNER + line):], "^" + RECORDING.pattern + "$")
                 self.assertEqual(status, 1)
-                # Only modes the camera offers are written.
-                self.assertEqual([w for w in writes if w.endswith("ignored")], [])
-                if profile != "default" and profile != "mode1at60":
-                    self.assertNotIn("write 0x604 0x20000000", writes)
+                # Only what the camera offers is written, once.
+                self.assertEqual([w for w in writes if w[:12] in ("write 0x608 ", "write 0x604 ",
+                                                                  "write 0x600 ")], video_writes)
                 video = os.path.join(cwd, "input.avi")
                 info = harness.ffprobe(video)
                 self.assertEqual((info["width"], info["height"], info["nb_read_frames"]),
