@@ -8,7 +8,9 @@
 
 enum { BURST_CYCLES = 30, BURST_FRAMES = 2 * BURST_CYCLES };
 
-enum FrameCheck { FRAME_UNCHECKED, FRAME_PASSED, FRAME_FAILED };
+// FRAME_EQUAL: the two halves look the same in the window, so the frame is
+// right whatever it shows and there is nothing to check.
+enum FrameCheck { FRAME_UNCHECKED, FRAME_PASSED, FRAME_FAILED, FRAME_EQUAL };
 
 struct BurstFrame {
     long long sentUs;    // when its half was sent to the screen

@@ -16,6 +16,10 @@
 //      until the camera shows it wholly;
 //   5. counts: the frames passed over and lost, for the timing file.
 //
+// Where the two halves look the same in the window, steps 1 to 4 have
+// nothing to do: each half is sent and the next frame taken, unchecked and
+// unwaited for, at the camera's own rate.
+//
 // A real camera free-runs, delivers each frame a readout after its
 // exposure and queues finished frames; a display shows a swap at its next
 // refresh plus its panel's delay. That is why "draw, then grab" is not
@@ -31,6 +35,7 @@
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
+#include "record/alike_halves.h"
 #include "record/burst.h"
 #include "record/camera_frames.h"
 #include "record/capture_state.h"
@@ -64,6 +69,8 @@ static int WriteRecording(const unsigned char *store, unsigned char *scratch, si
                           const BurstTiming *timing);
 static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, BurstTiming *timing);
 static void CloseCapture(Capture *c);
+static int HalvesAlike(void);
+static void TakeAlikeHalves(Capture *c);
 static void TakeReferencesAndRig(Capture *c);
 static void SayIfUnchecked(const Capture *c);
 static void PacedPasses(Capture *c);
@@ -192,10 +199,14 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     FramesDeadline(timing->startUs + bound);
     FramesLogStamps(c.deliveries, CAPTURE_DELIVERIES);
 
-    TakeReferencesAndRig(&c);
-    SayIfUnchecked(&c);
-    PacedPasses(&c);
-    RetakeWithHalfHeld(&c);
+    if (HalvesAlike()) {
+        TakeAlikeHalves(&c);
+    } else {
+        TakeReferencesAndRig(&c);
+        SayIfUnchecked(&c);
+        PacedPasses(&c);
+        RetakeWithHalfHeld(&c);
+    }
     whole = FinishCapture(&c, result);
 
 done:
@@ -233,6 +244,39 @@ static void CloseCapture(Capture *c)
     free(c->deliveries);
     free(c->places);
     free(c->moved);
+}
+
+static int HalvesAlike(void)
+{
+    return PatternImage && FrameImage &&
+           HalvesLookAlike(PatternImage, FrameImage->width, FrameImage->height);
+}
+
+// Halves that look the same: each half sent in turn and the first frame
+// stamped after it taken, with no reference, lead or check to wait for.
+// The period for the counts comes from the frames themselves.
+static void TakeAlikeHalves(Capture *c)
+{
+    DropQueuedFrames();
+    for (int k = 0; k < BURST_FRAMES && !CameraGone() && !FramesOutOfTime(); k++) {
+        if (PatternPhase != k % 2)
+            SendHalf();
+        long long sent = SendHalf(), stamp;
+        do
+            stamp = NextFrame(-1, CaptureSlot(c, k));
+        while (stamp >= 0 && stamp <= sent);
+        if (stamp < 0)
+            break;
+        BurstFrame *f = &c->timing->frames[k];
+        f->sentUs = sent;
+        f->stampUs = stamp;
+        f->share = -1;
+        f->check = FRAME_EQUAL;
+        c->taken[k] = c->good[k] = 1;
+    }
+    long long jitter = 0;
+    if (!MeasurePeriod(c->deliveries, FramesLogged(), &c->periodUs, &jitter))
+        c->periodUs = Rig.periodUs;
 }
 
 // 1. References, and the period from their stamps; 0 when there were too

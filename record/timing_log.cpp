@@ -5,7 +5,13 @@
 
 static const char *CheckName(FrameCheck c)
 {
-    return c == FRAME_PASSED ? "pass" : c == FRAME_FAILED ? "fail" : "unchecked";
+    switch (c) {
+    case FRAME_PASSED: return "pass";
+    case FRAME_FAILED: return "fail";
+    case FRAME_EQUAL: return "equal";
+    case FRAME_UNCHECKED: break;
+    }
+    return "unchecked";
 }
 
 int WriteTimingLog(const char *path, const BurstTiming *timing)
@@ -17,7 +23,7 @@ int WriteTimingLog(const char *path, const BurstTiming *timing)
     for (int k = 0; k < BURST_FRAMES && ok; k++) {
         const BurstFrame *b = &timing->frames[k];
         char share[16];
-        if (b->check == FRAME_UNCHECKED)
+        if (b->check == FRAME_UNCHECKED || b->check == FRAME_EQUAL)
             strcpy(share, "-");
         else
             snprintf(share, sizeof share, "%.3f", b->share);

@@ -16,8 +16,9 @@
 // frame's bands (3 decimals, a little over 1 where noise puts it there; "-"
 // when the camera could not tell the halves apart);
 // check: "pass" when every band showed only its half, "fail" when the frame
-// never did however often it was taken again, "unchecked" when the halves
-// could not be told apart.
+// never did however often it was taken again, "unchecked" when the camera
+// could not tell the halves apart, "equal" when the halves themselves look
+// the same in the window (nothing to check: not a failure).
 #ifndef LUMICOR_TIMING_LOG_H
 #define LUMICOR_TIMING_LOG_H
 
