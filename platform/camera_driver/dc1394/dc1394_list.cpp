@@ -15,7 +15,6 @@
 namespace {
 
 const char *const kFilters[] = {"RGGB", "GBRG", "GRBG", "BGGR"};
-const int kCodingBits[IIDC_CODING_COUNT] = {8, 12, 16, 24, 24, 16, 48, 16, 48, 8, 16};
 
 void Rate(double fps, bool mark, bool first) {
     char text[32];
@@ -53,7 +52,7 @@ void Format7Line(const IidcOffer &o, const IidcPick *pick) {
         printf("; %s at %s* frames/s", name, rate);
     } else if (o.packetMax > 0) {
         // The fastest, at the whole image in its first coding.
-        long long bytes = (long long)o.width * o.height * kCodingBits[__builtin_ctz(o.codings)] / 8;
+        long long bytes = (long long)o.width * o.height * IidcCodingBits(__builtin_ctz(o.codings)) / 8;
         double fps = 0;
         if (IidcFormat7Packet(bytes, o.packetMax, o.packetMax, &fps)) {
             char rate[32];

@@ -89,7 +89,7 @@ int ApplyFormat7(dc1394camera_t *camera, dc1394video_mode_t m, const IidcPick *p
     // The packet limits hold for the coding and region now set.
     uint32_t unit, max;
     if (!Ok(dc1394_format7_get_packet_parameters(camera, m, &unit, &max))) return -1;
-    long long bits = pick->coding == IIDC_RGB8 ? 24 : pick->coding == IIDC_YUV422 ? 16 : 8;
+    long long bits = IidcCodingBits(pick->coding);
     double fps;
     int bytes = IidcFormat7Packet((long long)pick->width * pick->height * bits / 8, (int)unit,
                                   (int)max, &fps);

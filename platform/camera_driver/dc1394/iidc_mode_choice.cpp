@@ -159,6 +159,10 @@ int IidcCodingColour(int coding, int filterKnown) {
     }
 }
 
+int IidcCodingBits(int coding) {
+    return coding >= 0 && coding < IIDC_CODING_COUNT ? kBits[coding] : 0;
+}
+
 const char *IidcCodingName(int coding) {
     return coding >= 0 && coding < IIDC_CODING_COUNT ? kNames[coding] : "unknown coding";
 }

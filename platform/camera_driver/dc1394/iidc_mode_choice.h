@@ -82,6 +82,7 @@ void IidcFormat7Region(const IidcOffer *offer, int *left, int *top, int *width, 
 int IidcCodingShown(int coding, int format);
 int IidcCodingColour(int coding, int filterKnown);
 const char *IidcCodingName(int coding);
+int IidcCodingBits(int coding);   // bits per pixel
 
 // "640 x 480 Mono8", "320 x 240 YUV 4:2:2", "640 x 480 RAW8 (Format 7
 // mode 1)": a frame size and coding, with the Format 7 mode where it is one.
