@@ -66,6 +66,8 @@ const Case kCases[] = {
     {"the smallest covering mode before a larger one",
      {Fixed(2, 0, 1280, 960, IIDC_YUV422, k7_5To30), Fixed(1, 0, 800, 600, IIDC_YUV422, k7_5To30)},
      1, "800 x 600 YUV 4:2:2", 30},
+    {"a larger mode at 30 before a smaller one that cannot keep up",
+     {Fixed(0, 1, 320, 240, IIDC_YUV422, 1u << 2), kYuv640}, 1, "640 x 480 YUV 4:2:2", 30},
     {"a mode too small only when nothing covers 320 x 240",
      {Fixed(0, 0, 160, 120, IIDC_YUV444, k7_5To30), kMono640}, 1, "640 x 480 Mono8", 30},
     {"nothing covers: the largest", {Fixed(0, 0, 160, 120, IIDC_YUV444, k7_5To30)}, 0,

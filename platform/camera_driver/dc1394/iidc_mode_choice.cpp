@@ -40,6 +40,12 @@ struct Candidate {
 bool Better(const Candidate &a, const Candidate &b) {
     if (a.covers != b.covers) return a.covers;
     if (a.colour != b.colour) return a.colour;
+    // A mode that keeps up with 30 frames/s before a smaller one that
+    // cannot: a recording at 7.5 frames/s takes four times as long, and
+    // scaling a larger frame costs far less than that.
+    bool aKeeps = a.pick.framesPerSecond > kWantedFps - kSameRate;
+    bool bKeeps = b.pick.framesPerSecond > kWantedFps - kSameRate;
+    if (aKeeps != bKeeps) return aKeeps;
     if (a.area != b.area) return a.covers ? a.area < b.area : a.area > b.area;
     double ra = a.pick.framesPerSecond, rb = b.pick.framesPerSecond;
     if (RateBetter(ra, rb)) return true;

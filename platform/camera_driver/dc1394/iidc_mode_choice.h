@@ -10,11 +10,13 @@
 //      not (a smaller one is upscaled only when nothing covers it);
 //   3. colour before mono (YUV, RGB, and RAW8 whose colour filter the
 //      camera names; RAW8 without one is shown as grey levels);
-//   4. the smallest covering mode, so a binned Format 7 mode (one whose
+//   4. a mode whose rate keeps up with 30 frames/s before one that cannot
+//      (a recording's length follows the rate);
+//   5. the smallest covering mode, so a binned Format 7 mode (one whose
 //      largest image is smaller than another Format 7 mode's) comes before
 //      the full-resolution one, and scaling does the least work; among
 //      modes too small, the largest;
-//   5. the better rate (see below), then formats 0-2 before Format 7, then
+//   6. the better rate (see below), then formats 0-2 before Format 7, then
 //      the lower mode number.
 // Format 7 runs at the full size of its mode, or its centred 4:3 part on
 // the mode's units, in the first coding it offers of RGB8, YUV 4:2:2, RAW8
