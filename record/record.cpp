@@ -84,6 +84,7 @@ void RecordSequence(void)
     static BurstTiming timing;
     BurstResult burst;
     int32_t start, end;
+    int whole;
     if (frameSize <= SIZE_MAX / BURST_FRAMES)
         store = (unsigned char *)malloc(BURST_FRAMES * frameSize);
     scratch = (unsigned char *)malloc(frameSize);
@@ -96,7 +97,6 @@ void RecordSequence(void)
 
     printf("capturando imagens...\n");
     start = ElapsedMilliseconds();
-    int whole;
     whole = CaptureBurst(store, frameSize, &timing, &burst);
     end = ElapsedMilliseconds();
     printf("imagens capturadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
