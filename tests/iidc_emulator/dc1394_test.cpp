@@ -159,7 +159,7 @@ TEST_F(Dc1394OnEmulator, EveryModeAndRateDeliversWholeConsecutiveFramesOnTime) {
         Start(c.mode, c.rate);
         // The first two frames carry one-off costs and are not timed.
         const int n = 10, untimed = 2;
-        uint64_t first = 0, last = 0;
+        std::vector<long long> stamps;
         int lastX = -1;
         for (int i = 0; i < n; i++) {
             dc1394video_frame_t *f = Next();
@@ -175,11 +175,10 @@ TEST_F(Dc1394OnEmulator, EveryModeAndRateDeliversWholeConsecutiveFramesOnTime) {
                 EXPECT_EQ(1, Steps(lastX, x, (int)c.width)) << "frame " << i;
             }
             lastX = x;
-            if (i == untimed) first = f->timestamp;
-            last = f->timestamp;
+            if (i >= untimed) stamps.push_back((long long)f->timestamp);
             ASSERT_EQ(DC1394_SUCCESS, dc1394_capture_enqueue(cam, f));
         }
-        EXPECT_NEAR(c.periodMs, (last - first) / 1000.0 / (n - 1 - untimed), c.periodMs * 0.1);
+        EXPECT_NEAR(c.periodMs, MedianGapMs(stamps), c.periodMs * 0.1);
         ASSERT_EQ(DC1394_SUCCESS, dc1394_video_set_transmission(cam, DC1394_OFF));
         ASSERT_EQ(DC1394_SUCCESS, dc1394_capture_stop(cam));
     }

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,19 @@ protected:
         return lines;
     }
 };
+
+// The median gap between consecutive stamps, in ms. A host stamps frames
+// when it gets them, so one starved moment makes one gap long and the next
+// short; the median still shows the camera's period, where the first and
+// last stamps, or any single gap, would show the machine's load.
+inline double MedianGapMs(const std::vector<long long> &stampsUs) {
+    std::vector<long long> gaps;
+    for (size_t i = 1; i < stampsUs.size(); i++) gaps.push_back(stampsUs[i] - stampsUs[i - 1]);
+    if (gaps.empty()) return 0;
+    std::sort(gaps.begin(), gaps.end());
+    size_t n = gaps.size();
+    return (n % 2 ? gaps[n / 2] : (gaps[n / 2 - 1] + gaps[n / 2]) / 2.0) / 1000.0;
+}
 
 // Where line first appears in lines from `from` on, or -1.
 inline int Find(const std::vector<std::string> &lines, const std::string &line, size_t from = 0) {

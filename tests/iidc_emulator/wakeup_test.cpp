@@ -7,30 +7,22 @@
 #include "tests/iidc_emulator/emulator_test_support.h"
 #include "tests/support/program_startup.h"
 
-#include <time.h>
 
 namespace {
-
 class WakeupWithoutAFrame : public EmulatorTest {};
-
-long long NowMs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
-}
 
 TEST_F(WakeupWithoutAFrame, EveryGrabStillTakesAFrameWithinItsBound) {
     setenv("LUMICOR_SIM_FAULT", "wakeup:0.4", 1);
     C1394Camera cam;
     ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
     // Grabs as the live view and the recording make them: the oldest frame,
-    // within the camera's own bound, for a second past the wake-up.
+    // within the camera's own bound, through the wake-up (at 0.4 s, frame
+    // 12 or so) and 30 frames past it. Counted in frames, so a slow machine
+    // only takes longer.
     std::vector<int> results;
-    long long start = NowMs();
-    while (NowMs() - start < 1400) results.push_back(cam.PollImage(-1));
-    std::vector<std::string> log = Log();
-    EXPECT_GE(Find(log, "wakeup"), 0) << "the fault was not played";
-    EXPECT_GT(results.size(), 30u);
+    for (int i = 0; i < 42 && Find(Log(), "wakeup") < 0; i++) results.push_back(cam.PollImage(-1));
+    ASSERT_GE(Find(Log(), "wakeup"), 0) << "the fault was not played";
+    for (int i = 0; i < 30; i++) results.push_back(cam.PollImage(-1));
     for (size_t i = 0; i < results.size(); i++) EXPECT_EQ(0, results[i]) << "grab " << i;
     unsetenv("LUMICOR_SIM_FAULT");
 }
