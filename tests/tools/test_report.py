@@ -19,7 +19,7 @@ TOOL = os.path.join(BUILD, "tools", "demo_picture", "demo-picture")
 PATTERN = os.path.join(SOURCE, "samples", "telapeq.ppm")
 HALF_COLOUR = {0: (40, 120, 255), 1: (255, 140, 0)}
 CHECK_COLOUR = {"none": (48, 48, 48), "pass": (40, 200, 70), "fail": (230, 30, 30),
-                "unchecked": (150, 150, 150)}
+                "unchecked": (150, 150, 150), "equal": (110, 170, 220)}
 WHITE = (255, 255, 255)
 STEP = 2
 W, H = 320, 240
@@ -88,7 +88,7 @@ def new_timing(checks):
     lines = [NEW_HEADER]
     for k, check in enumerate(checks):
         sent = 2000000 + 100000 * k + (k % 3) * 7000
-        share = "-" if check == "unchecked" else ("0.412" if check == "fail" else "0.998")
+        share = "-" if check in ("unchecked", "equal") else ("0.412" if check == "fail" else "0.998")
         lines.append(f"{k} {k % 2} {sent} {sent + 130000} 2 0 {share} {check}")
     return "\n".join(lines) + "\n"
 
@@ -139,6 +139,7 @@ class ReportTest(unittest.TestCase):
         checks = ["pass"] * 60
         checks[7] = "fail"
         checks[12] = checks[13] = "unchecked"
+        checks[20] = "equal"
         layout, width, sheet = self.make(60, new_timing(checks))
 
         tiles = sorted(k for kind, k in (p for p in layout if isinstance(p, tuple)) if kind == "frame")
@@ -155,7 +156,7 @@ class ReportTest(unittest.TestCase):
             bar = {pixel(sheet, width, mx + i, my + j) for i in range(mw) for j in range(mh)}
             self.assertEqual(bar, {CHECK_COLOUR[checks[k]]}, f"frame {k} check bar")
             seen[checks[k]] = seen.get(checks[k], 0) + 1
-        self.assertEqual(seen, {"pass": 57, "fail": 1, "unchecked": 2})
+        self.assertEqual(seen, {"pass": 56, "fail": 1, "unchecked": 2, "equal": 1})
 
         # One time axis: marks in the order and spacing of the times.
         sent = [2000000 + 100000 * k + (k % 3) * 7000 for k in range(60)]

@@ -8,8 +8,9 @@
 #include <string>
 
 const Rgb kHalfColour[2] = {{40, 120, 255}, {255, 140, 0}};
-// none, pass, fail, unchecked
-const Rgb kCheckColour[4] = {{48, 48, 48}, {40, 200, 70}, {230, 30, 30}, {150, 150, 150}};
+// none, pass, fail, unchecked, equal
+const Rgb kCheckColour[5] = {{48, 48, 48}, {40, 200, 70}, {230, 30, 30}, {150, 150, 150},
+                             {110, 170, 220}};
 
 namespace {
 
@@ -113,7 +114,7 @@ Picture MakeReport(const ReportInput &in, FILE *layout)
     y += TILE_CAPTION + 2;
     DrawText(s, MARGIN, y, "BAR BELOW IT: THE PROGRAM CHECK", SMALL, kText);
     y += TILE_CAPTION + 2;
-    for (FrameCheck c : {CHECK_PASS, CHECK_FAIL, CHECK_UNCHECKED}) {
+    for (FrameCheck c : {CHECK_PASS, CHECK_FAIL, CHECK_UNCHECKED, CHECK_EQUAL}) {
         FillRect(s, MARGIN, y, 16, GLYPH_H, kCheckColour[c]);
         DrawText(s, MARGIN + 22, y, CheckName(c), SMALL, kText);
         y += TILE_CAPTION + 2;

@@ -15,7 +15,7 @@
 enum { REPORT_STEP = 2, REPORT_COLUMNS = 10, REPORT_BORDER = 4, REPORT_BAR = 6 };
 
 extern const Rgb kHalfColour[2];
-extern const Rgb kCheckColour[4];  // by FrameCheck
+extern const Rgb kCheckColour[5];  // by FrameCheck
 
 struct ReportInput {
     Picture pattern;                  // the whole pattern file; half 0 is its lower half

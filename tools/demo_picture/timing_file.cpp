@@ -41,6 +41,7 @@ const char *CheckName(FrameCheck c)
     case CHECK_PASS: return "pass";
     case CHECK_FAIL: return "fail";
     case CHECK_UNCHECKED: return "unchecked";
+    case CHECK_EQUAL: return "equal";
     default: return "none";
     }
 }
@@ -99,8 +100,10 @@ bool ReadTimingFile(const std::string &path, std::vector<FrameTiming> *frames, s
                 t.check = CHECK_FAIL;
             else if (c == "unchecked")
                 t.check = CHECK_UNCHECKED;
+            else if (c == "equal")
+                t.check = CHECK_EQUAL;
             else {
-                *error = where + "check is \"" + c + "\", not pass, fail or unchecked";
+                *error = where + "check is \"" + c + "\", not pass, fail, unchecked or equal";
                 return false;
             }
         }

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-enum FrameCheck { CHECK_ABSENT, CHECK_PASS, CHECK_FAIL, CHECK_UNCHECKED };
+// CHECK_EQUAL: the pattern's halves are the same where the window shows
+// them, so there was nothing to check.
+enum FrameCheck { CHECK_ABSENT, CHECK_PASS, CHECK_FAIL, CHECK_UNCHECKED, CHECK_EQUAL };
 
 struct FrameTiming {
     int half = 0;
