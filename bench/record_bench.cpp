@@ -3,9 +3,11 @@
 //    to writing the same 13,824,000 bytes with plain write() calls.
 //  - Capture: a recording's capture phase (measuring the rig on the first
 //    one, taking the camera's picture of each half on every one, then 60
-//    paced halves and grabs) as a multiple of the 60 camera periods at 30 fps
-//    (2.000 s) that one frame per half would take; the first recording and
-//    the later ones apart.
+//    paced halves and grabs) as a multiple of the 60 periods of the camera's
+//    real rate (Camera.FramesPerSecond(), 30 where the backend cannot tell)
+//    that one frame per half would take; the first recording and the later
+//    ones apart. A camera that runs at 60 or 26.7 frames/s is held to its own
+//    periods, not to 30 fps ones.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -89,8 +91,12 @@ static void BM_CaptureBurst(benchmark::State &state)
     }
     if (failed)
         state.SkipWithError("frames missing, or not confirmed to show only their half");
-    state.counters["first_of_60_periods"] = first / 2.0;
-    state.counters["later_of_60_periods"] = later / (double)(state.iterations() - 1) / 2.0;
+    double fps = Camera.FramesPerSecond();
+    double periods60 = 60.0 / (fps > 0 ? fps : 30.0);
+    state.counters["fps"] = fps > 0 ? fps : 30.0;
+    state.counters["first_of_60_periods"] = first / periods60;
+    state.counters["later_of_60_periods"] =
+        later / (double)(state.iterations() - 1) / periods60;
 }
 BENCHMARK(BM_CaptureBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
