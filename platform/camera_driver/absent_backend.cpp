@@ -8,7 +8,7 @@
 
 namespace {
 
-struct AbsentBackend : IidcBackend {
+struct AbsentBackend : NoCameraBackend {
     std::string badValue;
     bool told = false;
 
@@ -23,21 +23,6 @@ struct AbsentBackend : IidcBackend {
         }
         return -1;
     }
-    int SelectCamera(int) override { return -1; }
-    int InitCamera() override { return -1; }
-    int SetVideoFormat(unsigned long) override { return -1; }
-    int SetVideoMode(unsigned long) override { return -1; }
-    int SetVideoFrameRate(unsigned long) override { return -1; }
-    unsigned long FeatureInquire(IidcFeatureRange *) override { return 1; }
-    unsigned long FeatureStatus() override { return 1; }
-    int FeatureSetAutoMode(int) override { return -1; }
-    int FeatureSetValue(unsigned short) override { return -1; }
-    int StartImageCapture(int *, int *) override { return -1; }
-    int PollImage(int) override { return -1; }
-    int CaptureNewest(int) override { return -1; }
-    long long FrameTimestamp() override { return 0; }
-    long long ClockMicroseconds() override { return 0; }
-    void GetRGB(unsigned char *) override {}
 };
 
 }  // namespace

@@ -45,6 +45,26 @@ struct IidcBackend {
     virtual double FramesPerSecond() { return 0; }
 };
 
+// A backend with no camera behind it: every call fails. The absent and list
+// backends are this with a CheckLink of their own.
+struct NoCameraBackend : IidcBackend {
+    int SelectCamera(int) override { return -1; }
+    int InitCamera() override { return -1; }
+    int SetVideoFormat(unsigned long) override { return -1; }
+    int SetVideoMode(unsigned long) override { return -1; }
+    int SetVideoFrameRate(unsigned long) override { return -1; }
+    unsigned long FeatureInquire(IidcFeatureRange *) override { return 1; }
+    unsigned long FeatureStatus() override { return 1; }
+    int FeatureSetAutoMode(int) override { return -1; }
+    int FeatureSetValue(unsigned short) override { return -1; }
+    int StartImageCapture(int *, int *) override { return -1; }
+    int PollImage(int) override { return -1; }
+    int CaptureNewest(int) override { return -1; }
+    long long FrameTimestamp() override { return 0; }
+    long long ClockMicroseconds() override { return 0; }
+    void GetRGB(unsigned char *) override {}
+};
+
 // An IIDC camera through libdc1394: the one whose GUID (hexadecimal, as
 // LUMICOR_CAMERA=list shows it) is given, or the first one found when null.
 IidcBackend *NewDc1394Backend(const char *guid);

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct ListBackend : IidcBackend {
+struct ListBackend : NoCameraBackend {
     int CheckLink() override {
         std::printf("\nCameras the program finds (LUMICOR_CAMERA=list); \"*\" marks what it "
                     "would use:\n");
@@ -21,21 +21,6 @@ struct ListBackend : IidcBackend {
         std::fflush(stdout);
         std::exit(0);
     }
-    int SelectCamera(int) override { return -1; }
-    int InitCamera() override { return -1; }
-    int SetVideoFormat(unsigned long) override { return -1; }
-    int SetVideoMode(unsigned long) override { return -1; }
-    int SetVideoFrameRate(unsigned long) override { return -1; }
-    unsigned long FeatureInquire(IidcFeatureRange *) override { return 1; }
-    unsigned long FeatureStatus() override { return 1; }
-    int FeatureSetAutoMode(int) override { return -1; }
-    int FeatureSetValue(unsigned short) override { return -1; }
-    int StartImageCapture(int *, int *) override { return -1; }
-    int PollImage(int) override { return -1; }
-    int CaptureNewest(int) override { return -1; }
-    long long FrameTimestamp() override { return 0; }
-    long long ClockMicroseconds() override { return 0; }
-    void GetRGB(unsigned char *) override {}
 };
 
 }  // namespace
