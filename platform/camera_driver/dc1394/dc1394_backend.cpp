@@ -9,6 +9,7 @@
 #include "platform/camera_driver/iidc_backend.h"
 
 #include "platform/camera_driver/1394Camera.h"
+#include "platform/camera_driver/dc1394/dc1394_features.h"
 #include "platform/camera_driver/dc1394/dc1394_frame.h"
 #include "platform/camera_driver/dc1394/dc1394_guid.h"
 #include "platform/camera_driver/dc1394/dc1394_log.h"
@@ -30,14 +31,6 @@
 #include <vector>
 
 namespace {
-
-// The one control the program configures is the shutter. The program shows
-// patterns on a display and grabs them, so the exposure must not wander
-// between pattern halves as auto-exposure would make it; and the shutter's
-// raw register value (typically 1..~4095 on IIDC cameras) takes 500 as a
-// middling exposure, where brightness (often 0..255) would reject it and
-// gain would run near its top.
-const dc1394feature_t kControlFeature = DC1394_FEATURE_SHUTTER;
 
 const uint32_t kDmaBuffers = 4;
 
@@ -76,7 +69,7 @@ struct Dc1394Backend : IidcBackend {
         std::memset(&feature, 0, sizeof feature);
         std::memset(&running, 0, sizeof running);
         std::memset(&pick, 0, sizeof pick);
-        feature.id = kControlFeature;
+        feature.id = kDc1394ControlFeature;
     }
 
     ~Dc1394Backend() override { Release(); }
@@ -206,89 +199,23 @@ struct Dc1394Backend : IidcBackend {
     int GrabBoundMs() const { return (int)(10 * 1000.0 / Fps()); }
 
     unsigned long FeatureInquire(IidcFeatureRange *range) override {
-        if (!camera || dc1394_feature_get(camera, &feature) != DC1394_SUCCESS) return 1;
-        range->present = feature.available == DC1394_TRUE;
-        range->manual = 0;
-        for (uint32_t i = 0; i < feature.modes.num; i++)
-            if (feature.modes.modes[i] == DC1394_FEATURE_MODE_MANUAL) range->manual = 1;
-        // A camera that lists no modes at all still takes values by hand.
-        if (feature.modes.num == 0) range->manual = range->present;
-        range->minValue = (unsigned short)(feature.min > 0xFFFF ? 0xFFFF : feature.min);
-        range->maxValue = (unsigned short)(feature.max > 0xFFFF ? 0xFFFF : feature.max);
-        return 0;
+        return camera ? Dc1394ControlInquire(camera, &feature, range) : 1;
     }
 
     unsigned long FeatureStatus() override {
-        if (!camera) return 1;
-        dc1394feature_mode_t mode;
-        uint32_t value;
-        if (dc1394_feature_get_mode(camera, kControlFeature, &mode) != DC1394_SUCCESS ||
-            dc1394_feature_get_value(camera, kControlFeature, &value) != DC1394_SUCCESS)
-            return 1;
-        feature.current_mode = mode;
-        feature.value = value;
-        return 0;
+        return camera ? Dc1394ControlStatus(camera, &feature) : 1;
     }
 
     int FeatureSetAutoMode(int on) override {
-        if (!camera) return -1;
-        return Ok(dc1394_feature_set_mode(
-            camera, kControlFeature,
-            on ? DC1394_FEATURE_MODE_AUTO : DC1394_FEATURE_MODE_MANUAL));
+        return camera ? Dc1394ControlSetAuto(camera, on) : -1;
     }
 
     int FeatureSetValue(unsigned short value) override {
-        if (!camera) return -1;
-        return Ok(dc1394_feature_set_value(camera, kControlFeature, value));
-    }
-
-    // One feature out of automatic mode, at the value it has now. An
-    // automatic feature with no manual mode may still be switchable off
-    // (IIDC's auto exposure is usually only that). False when it stays
-    // automatic. A one-push adjustment in progress ends on its own.
-    bool FeatureManual(dc1394feature_t id) {
-        dc1394feature_info_t f;
-        std::memset(&f, 0, sizeof f);
-        f.id = id;
-        if (dc1394_feature_get(camera, &f) != DC1394_SUCCESS || f.available != DC1394_TRUE)
-            return true;
-        if (f.current_mode != DC1394_FEATURE_MODE_AUTO) return true;
-        // Only a feature that can be switched off says truly that it is.
-        if (f.on_off_capable == DC1394_TRUE && f.is_on == DC1394_OFF) return true;
-        bool manual = false;
-        for (uint32_t i = 0; i < f.modes.num; i++)
-            if (f.modes.modes[i] == DC1394_FEATURE_MODE_MANUAL) manual = true;
-        if (manual &&
-            dc1394_feature_set_mode(camera, id, DC1394_FEATURE_MODE_MANUAL) == DC1394_SUCCESS) {
-            // Written back so that a camera which drops to its default when
-            // leaving auto keeps the picture it had.
-            if (id == DC1394_FEATURE_WHITE_BALANCE)
-                dc1394_feature_whitebalance_set_value(camera, f.BU_value, f.RV_value);
-            else
-                dc1394_feature_set_value(camera, id, f.value);
-            return true;
-        }
-        return f.on_off_capable == DC1394_TRUE &&
-               dc1394_feature_set_power(camera, id, DC1394_OFF) == DC1394_SUCCESS;
+        return camera ? Dc1394ControlSetValue(camera, value) : -1;
     }
 
     unsigned long SetFeaturesManual() override {
-        if (!camera) return 0;
-        static const struct {
-            dc1394feature_t id;
-            unsigned long bit;
-        } kSelfAdjusting[] = {
-            {DC1394_FEATURE_GAIN, CAM_FEATURE_GAIN},
-            {DC1394_FEATURE_EXPOSURE, CAM_FEATURE_EXPOSURE},
-            {DC1394_FEATURE_WHITE_BALANCE, CAM_FEATURE_WHITE_BALANCE},
-            {DC1394_FEATURE_WHITE_SHADING, CAM_FEATURE_WHITE_BALANCE},
-            {DC1394_FEATURE_BRIGHTNESS, CAM_FEATURE_BRIGHTNESS},
-            {DC1394_FEATURE_IRIS, CAM_FEATURE_IRIS},
-        };
-        unsigned long automatic = 0;
-        for (const auto &f : kSelfAdjusting)
-            if (!FeatureManual(f.id)) automatic |= f.bit;
-        return automatic;
+        return camera ? Dc1394FeaturesManual(camera) : 0;
     }
 
     int StartImageCapture(int *w, int *h) override {
