@@ -1,6 +1,7 @@
 // The camera model: the sensor's free-running clock and what each frame saw.
 #include "platform/camera_model/camera_model.h"
 
+#include "platform/camera_model/camera_shake.h"
 #include "platform/camera_model/scene_history.h"
 #include "platform/camera_model/sensor_rect.h"
 #include "platform/camera_model/window_watcher.h"
@@ -28,6 +29,7 @@ struct CameraModel {
     // pixel per frame pixel, whatever the sensor's size.
     int sceneWidth, sceneHeight;
     std::vector<uint8_t> scene;
+    CameraShake shake;         // where each frame's picture stands
 };
 
 static const double kDefaultLatencyMs = 10.0;  // a typical panel's delay
@@ -116,6 +118,7 @@ CameraModel *CameraModelNew(const CameraModelSettings *s) {
     m->readoutNs = Ns(std::max(s->readoutMs, s->sensor.rollingMs));
     m->jitterNs = Ns(s->jitterMs);
     m->nowFrames = 0;
+    CameraShakeInit(&m->shake);
     // An exposure looks back at most this far from its delivery.
     int64_t keep = m->exposureNs + m->readoutNs + m->jitterNs + Ns(s->sensor.scanoutMs) + Ns(1000.0);
     SceneSize(s, &m->sceneWidth, &m->sceneHeight);
@@ -198,6 +201,14 @@ static void RowLightFrom(CameraModel *m, int64_t k, int64_t start, int64_t expos
     }
 }
 
+// The scene as frame k's picture stands: moved by the mount's shake and by
+// any re-aiming, before the sensor's own pixels see it.
+static void MoveWithCamera(CameraModel *m, int64_t k, uint8_t *rgb) {
+    double dx, dy;
+    CameraShakeOf(&m->shake, k, &dx, &dy);
+    CameraShakeMove(rgb, m->s.width, m->s.height, dx, dy);
+}
+
 static void RowLight(CameraModel *m, int64_t k, int64_t start, int64_t exposureNs) {
     RowLightFrom(m, k, start, exposureNs, 0.0,
                  m->s.sensor.rollingMs * 1e6 / (m->s.height > 0 ? m->s.height : 1));
@@ -210,6 +221,7 @@ void CameraModelRender(CameraModel *m, int64_t k, uint8_t *rgb) {
     }
     int64_t start = StartNs(m, k);
     SceneHistoryExposeRows(&m->history, start, start + m->exposureNs, m->rowStepNs, rgb);
+    MoveWithCamera(m, k, rgb);
     RowLight(m, k, start, m->exposureNs);
     SensorApply(&m->sensor, k, m->rowAmbient.data(), m->rowDisplay.data(), rgb);
     if (m->s.mark) DrawMark(rgb, m->s.width, m->s.height, k, 8);
@@ -237,6 +249,7 @@ void CameraModelRenderRect(CameraModel *m, int64_t k, int x, int y, int w, int h
                            start + (int64_t)offsetNs + m->exposureNs, stepNs, m->scene.data());
 
     SampleRect(m, x, y, w, h, rgb);
+    MoveWithCamera(m, k, rgb);
 
     RowLightFrom(m, k, start, m->exposureNs, y * rollingRowNs,
                  (double)h / std::max(1, s.height) * rollingRowNs);
@@ -258,6 +271,7 @@ void CameraModelRenderNow(CameraModel *m, uint8_t *rgb) {
         WindowWatcherReadNow(m->watcher, m->scene.data());
         SampleRect(m, 0, 0, m->s.sensorWidth, m->s.sensorHeight, rgb);
     }
+    MoveWithCamera(m, m->nowFrames, rgb);
     // An instant, not an exposure: the light as it is now.
     RowLight(m, m->nowFrames, CameraModelNowNs(), 0);
     SensorApply(&m->sensor, m->nowFrames, m->rowAmbient.data(), m->rowDisplay.data(), rgb);

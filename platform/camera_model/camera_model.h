@@ -17,7 +17,8 @@
 //   LUMICOR_SIM_JITTER_MS          sensor clock jitter, +- this much
 // and the sensor's own (sensor.h): noise, black level, contrast, flicker,
 // rolling shutter, the screen's scan-out, or LUMICOR_SIM_IDEAL=1 for the
-// ideal sensor whose frames are exactly what the screen showed.
+// ideal sensor whose frames are exactly what the screen showed; and where
+// the picture stands (camera_shake.h): a shaky mount, a camera moved.
 #ifndef LUMICOR_CAMERA_MODEL_H
 #define LUMICOR_CAMERA_MODEL_H
 
