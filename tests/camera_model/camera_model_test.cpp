@@ -3,10 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/camera_model/camera_model.h"
+#include "platform/camera_model/camera_shake.h"
 #include "platform/camera_model/scene_history.h"
 #include "platform/camera_model/window_watcher.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -151,6 +158,74 @@ TEST(CameraModel, UyvyMatchesLibdc1394sForwardTransform) {
         EXPECT_EQ(c.v, uyvy[2]);
         EXPECT_EQ(c.y, uyvy[3]);
     }
+}
+
+}  // namespace
+
+// A shaky or moved camera: where each frame's picture stands.
+namespace {
+
+TEST(CameraShakeMove, WholeAndFractionalMovesShareLightBetweenNeighbours) {
+    // One row, one channel's worth repeated in all three.
+    struct Case {
+        double dx;
+        int out[4];
+    } cases[] = {
+        {0, {0, 100, 200, 100}},
+        {1, {0, 0, 100, 200}},         // the border continues the picture
+        {-1, {100, 200, 100, 100}},
+        {0.5, {0, 50, 150, 150}},
+        {-0.25, {25, 125, 175, 100}},
+    };
+    const int in[4] = {0, 100, 200, 100};
+    for (const Case &c : cases) {
+        std::vector<uint8_t> rgb;
+        for (int v : in) rgb.insert(rgb.end(), 3, (uint8_t)v);
+        CameraShakeMove(rgb.data(), 4, 1, c.dx, 0);
+        for (int x = 0; x < 4; x++)
+            for (int ch = 0; ch < 3; ch++) EXPECT_EQ(c.out[x], rgb[x * 3 + ch]) << c.dx << " at " << x;
+    }
+}
+
+TEST(CameraShakeOf, EachFrameStandsWithinTheShakeAndTheOffsetFileMovesThemAll) {
+    char path[] = "/tmp/lumicor-offset-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("LUMICOR_SIM_SHAKE_PX", "2", 1);
+    setenv("LUMICOR_SIM_OFFSET_FILE", path, 1);
+    CameraShake s;
+    CameraShakeInit(&s);
+    unsetenv("LUMICOR_SIM_SHAKE_PX");
+    unsetenv("LUMICOR_SIM_OFFSET_FILE");
+    double farthest = 0, meanX = 0;
+    std::vector<double> xs;
+    for (int k = 0; k < 2000; k++) {
+        double dx, dy, again_x, again_y;
+        CameraShakeOf(&s, k, &dx, &dy);
+        CameraShakeOf(&s, k, &again_x, &again_y);
+        EXPECT_EQ(dx, again_x);
+        EXPECT_EQ(dy, again_y);
+        farthest = std::max(farthest, std::hypot(dx, dy));
+        meanX += dx / 2000;
+        xs.push_back(dx);
+    }
+    EXPECT_LE(farthest, 2.0);
+    EXPECT_GT(farthest, 1.9);
+    EXPECT_NEAR(0, meanX, 0.1);
+    // An empty file leaves the picture where it was; "12 7" moves every
+    // frame by that, about the same shake.
+    FILE *f = fopen(path, "w");
+    fprintf(f, "12 7\n");
+    fclose(f);
+    struct timespec later[2] = {{0, UTIME_NOW}, {2000000000, 0}};
+    utimensat(AT_FDCWD, path, later, 0);
+    for (int k = 0; k < 50; k++) {
+        double dx, dy;
+        CameraShakeOf(&s, k, &dx, &dy);
+        EXPECT_NEAR(12 + xs[k], dx, 1e-9);
+    }
+    unlink(path);
 }
 
 }  // namespace
