@@ -73,10 +73,11 @@ static const int kStaleRigWrong = BURST_FRAMES / 10;
 // frames, itself a pixel or two off: a frame further than this from them
 // says the camera moved.
 static const double kMovedPx = 4.0;
-// A pass in which this many of the frames it judged, and at least a
+// A pass in which this many of the frames it judged, and more than a
 // quarter of them, did not fit the references or stood that far off, says
 // the picture moved or changed: more than a passing hand or one jolt.
 static const int kOffPictureLeast = 4;
+static const int kOffPictureOneIn = 4;
 
 ImgFile *VideoFile = NULL;
 
@@ -369,7 +370,7 @@ int JudgeFrame(Capture *c, int k)
 // whatever the references' age: they stay.
 static int PicturesStillFit(const Capture *c, int judged)
 {
-    return c->offPicture < kOffPictureLeast || c->offPicture * 4 <= judged;
+    return c->offPicture < kOffPictureLeast || c->offPicture * kOffPictureOneIn <= judged;
 }
 
 // The camera's picture moved or changed under the references: said, and
