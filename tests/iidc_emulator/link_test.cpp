@@ -11,6 +11,7 @@
 
 #include <dc1394/dc1394.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -75,6 +76,7 @@ TEST_F(LossyLink, Libdc1394FlagsShortFramesAndNeverCountsLostOnes) {
     const int n = 90;
     int corrupt = 0, corruptSince = 0, lost = 0, lastX = -1;
     uint64_t lastStamp = 0;
+    std::vector<double> perStep;  // stamp gap over mark steps, in periods
     for (int i = 0; i < n; i++) {
         dc1394video_frame_t *f = nullptr;
         ASSERT_EQ(DC1394_SUCCESS, dc1394_capture_dequeue(cam, DC1394_CAPTURE_POLICY_WAIT, &f));
@@ -87,12 +89,10 @@ TEST_F(LossyLink, Libdc1394FlagsShortFramesAndNeverCountsLostOnes) {
             int x = UyvyMarkX(f);
             ASSERT_GE(x, 0) << "frame " << i;
             if (lastX >= 0) {
-                // Frames sent between two whole ones, by the mark and by
-                // the clock, agree; more than the corrupt ones between
-                // them means some never came.
+                // Frames sent between two whole ones: more than the
+                // corrupt ones between them means some never came.
                 int steps = Steps(lastX, x);
-                EXPECT_EQ(steps, (int)std::lround((f->timestamp - lastStamp) / kPeriodUs))
-                    << "frame " << i;
+                if (steps > 0) perStep.push_back((f->timestamp - lastStamp) / kPeriodUs / steps);
                 lost += steps - 1 - corruptSince;
             }
             corruptSince = 0;
@@ -101,6 +101,13 @@ TEST_F(LossyLink, Libdc1394FlagsShortFramesAndNeverCountsLostOnes) {
         }
         ASSERT_EQ(DC1394_SUCCESS, dc1394_capture_enqueue(cam, f));
     }
+    // The mark and the clock agree on how many frames were sent between two
+    // whole ones: a period of stamps per step. The host stamps a frame when
+    // it gets it, so a starved moment (valgrind, a loaded machine) makes
+    // one gap long and the next short; the median holds.
+    ASSERT_FALSE(perStep.empty());
+    std::sort(perStep.begin(), perStep.end());
+    EXPECT_NEAR(1.0, perStep[perStep.size() / 2], 0.1);
     // Of the frames that came, 3 in 7 should be corrupt (300 of the 900
     // per thousand not lost); a wide margin keeps this about the flag.
     EXPECT_GT(corrupt, n * 3 / 7 / 2);
