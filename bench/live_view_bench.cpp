@@ -16,6 +16,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/camera_driver/frame_scaler.h"
+#include "platform/camera_model/camera_model.h"
 
 static double ThreadCpuSeconds()
 {
@@ -81,6 +82,37 @@ static void BM_ScaleFrame(benchmark::State &state)
     state.counters["x_memcpy"] = per / copySeconds;
 }
 BENCHMARK(BM_ScaleFrame)->Apply(ScaleArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a simulated or emulated camera spends making one frame (the scene,
+// exposure, noise, automatic gain), as a fraction of the 30 frames/s period
+// it must keep up with, against copying the frame once.
+static void BM_CameraModelRender(benchmark::State &state)
+{
+    int w = (int)state.range(0), h = (int)state.range(1);
+    CameraModelSettings s;
+    CameraModelSettingsInit(&s, w, h, 30.0, 500);
+    CameraModel *m = CameraModelNew(&s);
+    CameraModelSetAutoGain(m, 1);
+    std::vector<uint8_t> rgb((size_t)w * h * 3), copy(rgb.size());
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; i++) {
+        std::memcpy(copy.data(), rgb.data(), rgb.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    double copySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 20;
+    double seconds = 0;
+    int64_t k = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        CameraModelRender(m, k++, rgb.data());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    CameraModelFree(m);
+    double per = seconds / (double)state.iterations();
+    state.counters["of_frame_period"] = per / (1.0 / 30.0);
+    state.counters["x_memcpy"] = per / copySeconds;
+}
+BENCHMARK(BM_CameraModelRender)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -7,9 +7,7 @@
 #include "platform/camera_model/scene_history.h"
 #include "platform/camera_model/sensor.h"
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -333,20 +331,14 @@ TEST_F(Clean, ARollingShutterSlowerThanTheLinkDelaysDelivery) {
     }
 }
 
-TEST_F(Clean, AFrameRendersInAFractionOfItsPeriod) {
+TEST_F(Clean, AutomaticGainRaisesADarkScreensPicture) {
     unsetenv("DISPLAY");
     CameraModelSettings s;
     CameraModelSettingsInit(&s, kW, kH, 30.0, 500);
     CameraModel *m = CameraModelNew(&s);
     CameraModelSetAutoGain(m, 1);
     std::vector<uint8_t> rgb((size_t)kW * kH * 3);
-    const int frames = 30;
-    auto t = std::chrono::steady_clock::now();
-    for (int k = 0; k < frames; k++) CameraModelRender(m, k, rgb.data());
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-    // Reported, not judged: a timed assertion on a shared machine proves nothing.
-    std::printf("render 320x240: %.2f ms a frame (period 33.3 ms)\n", ms / frames);
-    RecordProperty("render_ms_per_frame", std::to_string(ms / frames));
+    for (int k = 0; k < 30; k++) CameraModelRender(m, k, rgb.data());
     // Black screen in a lit room: the sensor's black plus the room's light,
     // and the AGC, aiming higher, has raised the gain.
     EXPECT_GT(CameraModelGain(m), 1.5);
