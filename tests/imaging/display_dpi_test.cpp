@@ -21,6 +21,7 @@ namespace {
 // when it did not start.
 struct PrivateXvfb {
     pid_t pid = -1;
+    int readEnd = -1;
     std::string display;
 
     explicit PrivateXvfb(int dpi) {
@@ -38,16 +39,21 @@ struct PrivateXvfb {
             _exit(127);
         }
         close(fds[1]);
-        char number[32] = {0};
-        ssize_t n = read(fds[0], number, sizeof number - 1);
-        close(fds[0]);
-        if (n > 0) display = ":" + std::string(number, number + strcspn(number, "\n"));
+        // Xvfb writes the number, then the newline, in writes of their own:
+        // read to the newline and keep the pipe open while it runs, or its
+        // second write fails and it dies.
+        readEnd = fds[0];
+        char c;
+        std::string number;
+        while (read(readEnd, &c, 1) == 1 && c != '\n') number += c;
+        if (!number.empty()) display = ":" + number;
     }
     ~PrivateXvfb() {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        if (readEnd >= 0) close(readEnd);
     }
 };
 
