@@ -64,7 +64,10 @@ def write_low_contrast_pattern(path):
 def band_step(frame):
     """The test's own measure of half 1 in a frame: the band's mean less the
     mean of the rows two checker cells above it, which show the same
-    checkerboard and never change (grey levels, green channel)."""
+    checkerboard and never change (grey levels, green channel), over the
+    level of those rows. A camera whose gain or light moves (automatic gain,
+    flicker) scales the whole frame, band and rows alike: the ratio keeps
+    only what the halves put there, as the program's own fit does."""
     w, _, raw = frame
     def mean(r0, r1):
         total = n = 0
@@ -73,7 +76,8 @@ def band_step(frame):
                 total += raw[(y * w + x) * 3 + 1]
                 n += 1
         return total / n
-    return mean(*BAND_ROWS) - mean(BAND_ROWS[0] - 2 * CHECK, BAND_ROWS[1] - 2 * CHECK)
+    above = mean(BAND_ROWS[0] - 2 * CHECK, BAND_ROWS[1] - 2 * CHECK)
+    return (mean(*BAND_ROWS) - above) / above
 
 
 def region_mean(frame, region):
@@ -196,7 +200,9 @@ class SyncedRecording:
         self.assertEqual(len(frames), 60)
         steps = [band_step(f) for f in frames]
         high = sorted(steps[1::2])[15]  # the median step under half 1
-        self.assertGreater(high, 6, "the camera does not see the band: %r" % steps)
+        # 15 levels over a grey of about 130: the camera sees the band at
+        # well over 4% of the level around it.
+        self.assertGreater(high, 0.04, "the camera does not see the band: %r" % steps)
         # A frame with 5% of the other half is off by 5% of the step.
         wrong = [(k, round(d / high, 3)) for k, d in enumerate(steps)
                  if abs(d / high - k % 2) > 0.05]
