@@ -2,6 +2,8 @@
 // readiness, the ioctls each answers, and the test log.
 #include "tools/v4l2_emulator/webcam.h"
 
+#include "tools/emulator_log.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -158,21 +160,10 @@ void WebcamSignal(bool ready) {
 }
 
 void WebcamLog(const char *fmt, ...) {
-    const char *file = getenv("LUMICOR_EMULATOR_LOG");
-    if (!file || !*file) return;
-    char line[160];
     va_list ap;
     va_start(ap, fmt);
-    int n = vsnprintf(line, sizeof line - 1, fmt, ap);
+    EmulatorLogLine(fmt, ap);
     va_end(ap);
-    if (n < 0) return;
-    if (n > (int)sizeof line - 2) n = (int)sizeof line - 2;
-    line[n++] = '\n';
-    int out = open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (out < 0) return;
-    ssize_t w = write(out, line, (size_t)n);
-    (void)w;
-    close(out);
 }
 
 static int Querycap(v4l2_capability *cap) {
