@@ -133,6 +133,19 @@ class WebcamFaults(unittest.TestCase):
         self.assertEqual(app.out, BANNER + NO_START)
 
 
+    def test_a_webcam_with_no_format_the_program_can_convert_is_said_and_ends(self):
+        # The h264 profile sends only H.264, which libv4lconvert cannot turn
+        # into RGB: no camera for the program, one line saying why.
+        cwd = harness.workdir(self)
+        write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
+        app = webcam(cwd, "h264")
+        self.addCleanup(app.stop)
+        self.assertEqual(app.wait_exit(timeout=30), 1, app.err)
+        self.assertEqual(app.out, BANNER + "Erro ao detectar a camera.")
+        self.assertRegex(app.err, r"(?m)^lumicor: v4l2: /dev/video\d+, .+, sends no format the "
+                                  r"program can convert to RGB$")
+
+
 class WebcamList(unittest.TestCase):
     def test_list_shows_the_webcam_its_modes_and_the_pick(self):
         cwd = harness.workdir(self)
