@@ -26,6 +26,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -222,10 +223,18 @@ struct Dc1394Backend : IidcBackend {
         if (!camera || capturing) return -1;
         if (!picked) Pick();
         // Ask the camera what it runs in rather than trusting what was set:
-        // the frames converted must be the frames that arrive.
+        // the frames converted must be the frames that arrive. A camera that
+        // took none of the modes it offers may still run in one we can show.
         if (Dc1394ReadRunning(camera, &running) != 0 ||
-            !IidcCodingShown(running.coding, running.format))
+            !IidcCodingShown(running.coding, running.format)) {
+            // Said here, or the start-up's own line would blame the bus.
+            if (!picked)
+                std::fprintf(stderr, "lumicor: iidc: %s %s runs in no mode the program can "
+                             "take (see LUMICOR_CAMERA=list)\n",
+                             camera->vendor ? camera->vendor : "",
+                             camera->model ? camera->model : "");
             return -1;
+        }
         scaler = FrameScalerNew((int)running.width, (int)running.height, FRAME_WIDTH, FRAME_HEIGHT);
         if (!scaler) return -1;
         if (dc1394_capture_setup(camera, kDmaBuffers, DC1394_CAPTURE_FLAGS_DEFAULT) !=
