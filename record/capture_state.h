@@ -23,16 +23,12 @@ struct Capture {
     unsigned char *store;         // BURST_FRAMES frames, frame k at k * frameSize
     size_t frameSize;
     BurstTiming *timing;          // per frame: sent, stamp, counts, share, check
-    HalfReferences *refs;         // the settled picture of each half: References, kept
-                                  // from the recording before when its frames fit them
-    int picturesRetaken;          // the frames stopped fitting them, and they were taken anew
+    HalfReferences refs;          // the settled picture of each half
     long long periodUs;           // the period from the references' stamps; 0 when unknown
     int taken[BURST_FRAMES];      // the slot holds a frame taken for it
     int good[BURST_FRAMES];       // ... and that frame showed only its half
     int linkLost[BURST_FRAMES];   // a pass found the slot's frame lost or damaged on the way
     int wrongAtFirst;             // frames the first paced pass took that showed the wrong half
-    int offPicture;               // frames judged that did not fit the references at all, or
-                                  // stood further off them than a shaky mount moves a picture
     // Buffers, allocated by OpenCapture and freed by CloseCapture alone.
     unsigned char *frame;         // one frame: what each grab lands in first
     unsigned char *spare;         // one frame: a late frame's picture whose place has no slot
@@ -49,8 +45,7 @@ static inline unsigned char *CaptureSlot(const Capture *c, int k)
 }
 
 // Whether frame k shows only its half, noting its share and verdict in the
-// timing, and counting it in offPicture when that is where it stood.
-// Always 1 when the halves cannot be told apart (it is unchecked).
+// timing. Always 1 when the halves cannot be told apart (it is unchecked).
 int JudgeFrame(Capture *c, int k);
 
 #endif

@@ -5,18 +5,13 @@
 //
 //   1. references: each half held until the camera's picture of it
 //      settles, the pictures every frame is checked against, and the
-//      camera's period from their stamps; a later recording keeps the
-//      ones the recording before settled, for as long as its frames fit
-//      them (the fit itself tells, so a stale picture never passes a
-//      wrong frame);
+//      camera's period from their stamps;
 //   2. rig: on the first recording (or after the rig stopped bearing out),
 //      probes that find how long before a frame a half must go out;
 //   3. paced passes: each half sent at the measured lead before one frame
 //      of the camera's clock, the next only once that frame's exposure is
 //      over; later passes take again just the frames that showed the wrong
-//      half or that the camera lost or damaged on the way; a pass whose
-//      frames no longer fit the references (the camera moved, the light
-//      changed) has them taken anew first;
+//      half or that the camera lost or damaged on the way;
 //   4. retakes: what the passes did not get right, one half held on screen
 //      until the camera shows it wholly;
 //   5. counts: the frames passed over and lost, for the timing file.
@@ -28,9 +23,7 @@
 // A real camera free-runs, delivers each frame a readout after its
 // exposure and queues finished frames; a display shows a swap at its next
 // refresh plus its panel's delay. That is why "draw, then grab" is not
-// enough, and why every frame is checked against the settled pictures,
-// where its picture lines up with them (a shaky mount moves it a pixel or
-// two).
+// enough, and why every frame is checked against the settled pictures.
 // Flipping, plane conversion and file writing all wait for the export.
 #include "record/record.h"
 
@@ -68,16 +61,6 @@ static const int kPacedPasses = 8;
 // half says the rig's timing no longer holds: the next recording measures
 // it anew.
 static const int kStaleRigWrong = BURST_FRAMES / 10;
-// A frame's picture stands up to 2 pixels each way from where a shaky
-// camera rests, and the references' rest is the mean of a few shaken
-// frames, itself a pixel or two off: a frame further than this from them
-// says the camera moved.
-static const double kMovedPx = 4.0;
-// A pass in which this many of the frames it judged, and more than a
-// quarter of them, did not fit the references or stood that far off, says
-// the picture moved or changed: more than a passing hand or one jolt.
-static const int kOffPictureLeast = 4;
-static const int kOffPictureOneIn = 4;
 
 ImgFile *VideoFile = NULL;
 
@@ -88,7 +71,6 @@ static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, Burst
 static void CloseCapture(Capture *c);
 static int HalvesAlike(void);
 static void TakeAlikeHalves(Capture *c);
-static int ReferencesKept(Capture *c);
 static void TakeReferencesAndRig(Capture *c);
 static void SayIfUnchecked(const Capture *c);
 static void PacedPasses(Capture *c);
@@ -220,8 +202,7 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     if (HalvesAlike()) {
         TakeAlikeHalves(&c);
     } else {
-        if (!ReferencesKept(&c))
-            TakeReferencesAndRig(&c);
+        TakeReferencesAndRig(&c);
         SayIfUnchecked(&c);
         PacedPasses(&c);
         RetakeWithHalfHeld(&c);
@@ -241,10 +222,9 @@ static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, Burst
     c->store = store;
     c->frameSize = frameSize;
     c->timing = timing;
-    c->refs = &References;
-    c->refs->frameSize = frameSize;
-    c->refs->width = Camera.width;
-    c->refs->height = Camera.height;
+    c->refs.frameSize = frameSize;
+    c->refs.width = Camera.width;
+    c->refs.height = Camera.height;
     c->frame = (unsigned char *)malloc(frameSize);
     c->spare = (unsigned char *)malloc(frameSize);
     c->referenceStamps =
@@ -299,23 +279,11 @@ static void TakeAlikeHalves(Capture *c)
         c->periodUs = Rig.periodUs;
 }
 
-// 1, on a later recording: the pictures the recording before settled, and
-// the rig they were measured with, kept; the paced passes tell whether its
-// frames still fit them (PicturesStillFit). The losses are counted at the
-// rig's period.
-static int ReferencesKept(Capture *c)
-{
-    if (!c->refs->distinct || !Rig.measured)
-        return 0;
-    c->periodUs = Rig.periodUs;
-    return 1;
-}
-
 // 1. References, and the period from their stamps; 0 when there were too
 // few stamps for one.
 static int TakeReferences(Capture *c, int sure, long long *jitterUs)
 {
-    int n = TakeHalfReferences(c->refs, sure, c->frame, c->referenceStamps,
+    int n = TakeHalfReferences(&c->refs, sure, c->frame, c->referenceStamps,
                                CAPTURE_REFERENCE_STAMPS);
     return MeasurePeriod(c->referenceStamps, n, &c->periodUs, jitterUs);
 }
@@ -330,9 +298,9 @@ static void TakeReferencesAndRig(Capture *c)
     int timed = 0;
     for (int sure = 0; sure < 2; sure++) {
         timed = TakeReferences(c, sure, &jitter);
-        if (!c->refs->distinct || Rig.measured || !timed)
+        if (!c->refs.distinct || Rig.measured || !timed)
             break;
-        if (MeasureRig(c->refs, c->periodUs, jitter) || !c->refs->provisional)
+        if (MeasureRig(&c->refs, c->periodUs, jitter) || !c->refs.provisional)
             break;
     }
     // The losses are counted at this recording's own period where it had
@@ -343,7 +311,7 @@ static void TakeReferencesAndRig(Capture *c)
 
 static void SayIfUnchecked(const Capture *c)
 {
-    if (c->refs->distinct || c->refs->starved || CameraGone() || FramesOutOfTime())
+    if (c->refs.distinct || c->refs.starved || CameraGone() || FramesOutOfTime())
         return;
     printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
            "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
@@ -352,37 +320,16 @@ static void SayIfUnchecked(const Capture *c)
 int JudgeFrame(Capture *c, int k)
 {
     BurstFrame *f = &c->timing->frames[k];
-    if (!c->refs->distinct) {
+    if (!c->refs.distinct) {
         f->share = -1;
         f->check = FRAME_UNCHECKED;
         return 1;
     }
     HalfVerdict v;
-    HalfCheck(c->refs, CaptureSlot(c, k), k % 2, &v);
+    HalfCheck(&c->refs, CaptureSlot(c, k), k % 2, &v);
     f->share = v.least;
     f->check = v.only ? FRAME_PASSED : FRAME_FAILED;
-    c->offPicture += !v.fits || v.shiftPx > kMovedPx;
     return v.only;
-}
-
-// Whether a pass's frames still fit the references, after `judged` of them
-// were judged. Frames that passed against them showed only their half,
-// whatever the references' age: they stay.
-static int PicturesStillFit(const Capture *c, int judged)
-{
-    return c->offPicture < kOffPictureLeast || c->offPicture * kOffPictureOneIn <= judged;
-}
-
-// The camera's picture moved or changed under the references: said, and
-// taken anew (once a recording; a camera that keeps moving gains nothing
-// from more).
-static void TakeReferencesAnew(Capture *c)
-{
-    printf("The camera's picture moved or changed (the camera moved, or the light changed); "
-           "the pictures of the two halves were taken again.\n");
-    c->picturesRetaken = 1;
-    TakeReferencesAndRig(c);
-    SayIfUnchecked(c);
 }
 
 // 3. Paced passes: the first over every slot, each later one over the
@@ -390,14 +337,11 @@ static void TakeReferencesAnew(Capture *c)
 // for as long as a pass brings good frames.
 static void PacedPasses(Capture *c)
 {
-    if (!c->refs->distinct || !Rig.measured)
+    if (!c->refs.distinct || !Rig.measured)
         return;
     PacedPass pass;
     memset(&pass, 0, sizeof pass);
-    int firstWithThese = 1;   // the first pass judged by these references
     for (int p = 0; p < kPacedPasses && !CameraGone() && !FramesOutOfTime(); p++) {
-        if (!c->refs->distinct)
-            break;
         pass.count = 0;
         for (int k = 0; k < BURST_FRAMES; k++)
             if (!c->good[k])
@@ -407,33 +351,19 @@ static void PacedPasses(Capture *c)
         RunPacedPass(&pass, c);
         FramePlaceList got;
         PlaceDeliveries(c, c->periodUs, &got);
-        int good = 0, wrong = 0, judged = 0;
-        c->offPicture = 0;
+        int good = 0;
         for (int j = 0; j < pass.count; j++) {
             int k = pass.slots[j];
-            if (pass.came[k]) {
-                int off = c->offPicture;
-                judged++;
-                if (JudgeFrame(c, k)) {
-                    c->good[k] = 1;
-                    good++;
-                } else {
-                    // Frames that did not fit say nothing of the rig.
-                    wrong += c->offPicture == off;
-                }
+            if (pass.came[k] && JudgeFrame(c, k)) {
+                c->good[k] = 1;
+                good++;
+            } else if (pass.came[k]) {
+                c->wrongAtFirst += p == 0;
             } else if (pass.target[k] >= 0 && c->periodUs > 0 &&
                        !Delivered(&got, pass.target[k])) {
                 c->linkLost[k] = 1;
             }
         }
-        if (!PicturesStillFit(c, judged) && !c->picturesRetaken) {
-            TakeReferencesAnew(c);
-            firstWithThese = 1;
-            continue;
-        }
-        if (firstWithThese)
-            c->wrongAtFirst += wrong;
-        firstWithThese = 0;
         if (good == 0)
             break;
     }
@@ -451,7 +381,7 @@ static int SettledHalf(Capture *c, int k)
         SendHalf();
     long long sent = SendHalf();
     c->timing->frames[k].sentUs = sent;
-    long long earliest = c->refs->distinct
+    long long earliest = c->refs.distinct
                              ? (Rig.measured ? sent + Rig.newLeadUs : sent + 1)
                              : sent + kBlindDelayUs;
     int got = 0;
@@ -503,7 +433,7 @@ static int FinishCapture(Capture *c, BurstResult *result)
     PlaceDeliveries(c, c->periodUs, &all);
     FramesLogStamps(NULL, 0);
     result->lost = CountSkippedAndLost(c, &all);
-    if (c->refs->distinct && c->wrongAtFirst > kStaleRigWrong)
+    if (c->refs.distinct && c->wrongAtFirst > kStaleRigWrong)
         Rig.measured = 0;
     // Every recording starts with half 0.
     if (PatternPhase != 0)
@@ -523,4 +453,3 @@ int ExportBurst(ImgFile *file, const unsigned char *store, unsigned char *scratc
     }
     return 1;
 }
-
