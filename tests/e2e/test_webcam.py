@@ -7,26 +7,18 @@ power-up."""
 
 import os
 import re
-import subprocess
 import time
 import unittest
 
 import harness
 from harness import BANNER, RECORDING, Lumicor
+from test_camera_faults import GONE, NO_START, NOTHING_RECORDED, TERMINATING
 from test_recording import write_quadrant_pattern
 from test_sync import MODEL_SETTINGS, SyncedRecording
 
 WEBCAM = os.path.join(harness.BUILD, "tools", "v4l2_emulator", "libv4l2-webcam.so")
 IN_NETNS = ("unshare", "-n", os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                           "in_netns.sh"))
-GONE = "The camera was disconnected.\n"
-NO_START = ("Error: the camera was found but could not start capturing "
-            "(in use by another program, or no bus bandwidth).\n")
-NOTHING_RECORDED = re.compile(
-    r"capturando imagens\.\.\.\n(?P<said>(?:The camera [^\n]*\n)?)"
-    r"imagens capturadas: tempo = \d+\.\d{6} segundos \n"
-    r"Error: the camera delivered (?P<got>\d+) of the 60 frames; no video file written\.\n")
-TERMINATING = "\nTerminating...\n"
 
 # The profiles the program meets: a VGA webcam that offers 320 x 240 YUYV
 # at 30 frames/s, and an HD one whose smallest size at 30 is 640 x 480 in

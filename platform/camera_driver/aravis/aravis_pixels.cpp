@@ -161,6 +161,16 @@ static void BayerToRgb(int rx, int ry, const unsigned char *src, unsigned char *
     }
 }
 
+// B G R to R G B and back: the same swap either way.
+static void SwapRedAndBlue(const unsigned char *from, unsigned char *to, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; i++) {
+        to[3 * i] = from[3 * i + 2];
+        to[3 * i + 1] = from[3 * i + 1];
+        to[3 * i + 2] = from[3 * i];
+    }
+}
+
 int ArvPixelsToRgb(ArvPixels p, const unsigned char *src, unsigned char *rgb, int width,
                    int height)
 {
@@ -173,11 +183,7 @@ int ArvPixelsToRgb(ArvPixels p, const unsigned char *src, unsigned char *rgb, in
         memcpy(rgb, src, pixels * 3);
         return 0;
     case ARV_SAMPLES_BGR:
-        for (size_t i = 0; i < pixels; i++) {
-            rgb[3 * i] = src[3 * i + 2];
-            rgb[3 * i + 1] = src[3 * i + 1];
-            rgb[3 * i + 2] = src[3 * i];
-        }
+        SwapRedAndBlue(src, rgb, pixels);
         return 0;
     case ARV_SAMPLES_YUYV:
     case ARV_SAMPLES_UYVY:
@@ -239,11 +245,7 @@ int ArvPixelsFromRgb(ArvPixels p, const unsigned char *rgb, unsigned char *dst, 
         memcpy(dst, rgb, pixels * 3);
         return 0;
     case ARV_SAMPLES_BGR:
-        for (size_t i = 0; i < pixels; i++) {
-            dst[3 * i] = rgb[3 * i + 2];
-            dst[3 * i + 1] = rgb[3 * i + 1];
-            dst[3 * i + 2] = rgb[3 * i];
-        }
+        SwapRedAndBlue(rgb, dst, pixels);
         return 0;
     case ARV_SAMPLES_YUYV:
     case ARV_SAMPLES_UYVY:
