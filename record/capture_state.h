@@ -23,12 +23,16 @@ struct Capture {
     unsigned char *store;         // BURST_FRAMES frames, frame k at k * frameSize
     size_t frameSize;
     BurstTiming *timing;          // per frame: sent, stamp, counts, share, check
-    HalfReferences refs;          // the settled picture of each half
+    HalfReferences *refs;         // the settled picture of each half: kept from the
+                                  // recording before while its frames fit them
+    int picturesRetaken;          // the frames stopped fitting them; they were taken anew
     long long periodUs;           // the period from the references' stamps; 0 when unknown
     int taken[BURST_FRAMES];      // the slot holds a frame taken for it
     int good[BURST_FRAMES];       // ... and that frame showed only its half
     int linkLost[BURST_FRAMES];   // a pass found the slot's frame lost or damaged on the way
     int wrongAtFirst;             // frames the first paced pass took that showed the wrong half
+    int offPicture;               // frames of the pass being judged that did not fit the
+                                  // references at all, or only in part
     // Buffers, allocated by OpenCapture and freed by CloseCapture alone.
     unsigned char *frame;         // one frame: what each grab lands in first
     unsigned char *spare;         // one frame: a late frame's picture whose place has no slot
@@ -45,7 +49,8 @@ static inline unsigned char *CaptureSlot(const Capture *c, int k)
 }
 
 // Whether frame k shows only its half, noting its share and verdict in the
-// timing. Always 1 when the halves cannot be told apart (it is unchecked).
+// timing, and counting it in offPicture when it did not fit the references.
+// Always 1 when the halves cannot be told apart (it is unchecked).
 int JudgeFrame(Capture *c, int k);
 
 #endif

@@ -33,6 +33,10 @@ static const double kShareSigmas = 3.5;
 // Where a gain and offset on one picture explain this much of the
 // difference to the other, the halves are a picture and its negative.
 static const double kNegativeExplained = 0.95;
+// A frame whose fit had to leave out more than this share of its values
+// fits the pictures only in part: more moved than a small thing in the
+// picture (the camera itself, or the light on part of it).
+static const int kMostLeftOutPart = 10;
 // A pivot this small: the fit's matrix is singular.
 static const double kSingularPivot = 1e-9;
 
@@ -237,7 +241,7 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
                const HalfBands *bands, double tolerance, HalfVerdict *v)
 {
     v->least = v->most = 0;
-    v->only = v->none = 0;
+    v->only = v->none = v->fits = 0;
     unsigned char out[TILE_VALUES] = {0};
     Fit fit;
     double noise = FitNoise(bands);
@@ -280,9 +284,13 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
     double g = fit.beta[0];
     if (g < kGainLeast || g > kGainMost)
         return;
+    int leftOut = 0;
+    for (int i = 0; i < TILE_VALUES; i++)
+        leftOut += out[i];
     v->least = HUGE_VAL;
     v->most = -HUGE_VAL;
     v->only = v->none = 1;
+    v->fits = leftOut * kMostLeftOutPart <= TILE_VALUES;
     for (int b = 0; b < bands->count; b++) {
         int c = Base(bands) + b;
         double w = fit.beta[c] / g;

@@ -32,6 +32,8 @@ struct HalfVerdict {
     double most;    // the largest
     int only;       // every band shows only this half
     int none;       // no band shows anything of it
+    int fits;       // the frame is a mix of the two pictures all over (but for
+                    // a small thing moving in it), not only in part
 };
 
 // Bands for telling `a` from `b` in this noise: as many as the pictures'
@@ -43,7 +45,8 @@ int HalfBandsMake(const FrameTiles *a, const FrameTiles *b, double noise, double
 
 // Judges frame f against the pictures of this half (own) and the other.
 // A frame that is no mix of the two at all (another scene, a hand in
-// front) shows neither only nor none.
+// front) shows neither only nor none; it and one that is such a mix only
+// in part (a camera that moved) do not fit.
 void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *other,
                const HalfBands *bands, double tolerance, HalfVerdict *v);
 

@@ -150,7 +150,7 @@ void HalfCheck(const HalfReferences *refs, const unsigned char *f, int h, HalfVe
 {
     if (!refs->distinct) {
         v->least = v->most = -1;
-        v->only = v->none = 0;
+        v->only = v->none = v->fits = 0;
         return;
     }
     FrameTiles t;

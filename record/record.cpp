@@ -5,13 +5,19 @@
 //
 //   1. references: each half held until the camera's picture of it
 //      settles, the pictures every frame is checked against, and the
-//      camera's period from their stamps;
+//      camera's period from their stamps; a later recording keeps the
+//      ones the recording before settled, for as long as its frames fit
+//      them (the fit itself tells, so a stale picture never passes a
+//      wrong frame);
 //   2. rig: on the first recording (or after the rig stopped bearing out),
 //      probes that find how long before a frame a half must go out;
 //   3. paced passes: each half sent at the measured lead before one frame
 //      of the camera's clock, the next only once that frame's exposure is
 //      over; later passes take again just the frames that showed the wrong
-//      half or that the camera lost or damaged on the way;
+//      half or that the camera lost or damaged on the way; a pass whose
+//      frames no longer fit the references (the camera moved, the light
+//      changed) has them taken anew first, with the rig, the way the
+//      first recording takes them;
 //   4. retakes: what the passes did not get right, one half held on screen
 //      until the camera shows it wholly;
 //   5. counts: the frames passed over and lost, for the timing file.
@@ -61,6 +67,17 @@ static const int kPacedPasses = 8;
 // half says the rig's timing no longer holds: the next recording measures
 // it anew.
 static const int kStaleRigWrong = BURST_FRAMES / 10;
+// A pass in which this many of the frames it judged, and more than a
+// quarter of them, did not fit the references says the picture moved or
+// changed: more than a passing hand or one jolt.
+static const int kOffPictureLeast = 4;
+static const int kOffPictureOneIn = 4;
+
+// The pictures of the halves the last recording settled, with the rig they
+// were measured on, for the next recording to start from; and the pattern
+// they picture (a pattern file edited between recordings is another one).
+static HalfReferences KeptReferences;
+static uint64_t KeptPattern;
 
 ImgFile *VideoFile = NULL;
 
@@ -71,6 +88,7 @@ static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, Burst
 static void CloseCapture(Capture *c);
 static int HalvesAlike(void);
 static void TakeAlikeHalves(Capture *c);
+static int ReferencesKept(Capture *c);
 static void TakeReferencesAndRig(Capture *c);
 static void SayIfUnchecked(const Capture *c);
 static void PacedPasses(Capture *c);
@@ -202,7 +220,8 @@ int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
     if (HalvesAlike()) {
         TakeAlikeHalves(&c);
     } else {
-        TakeReferencesAndRig(&c);
+        if (!ReferencesKept(&c))
+            TakeReferencesAndRig(&c);
         SayIfUnchecked(&c);
         PacedPasses(&c);
         RetakeWithHalfHeld(&c);
@@ -222,9 +241,10 @@ static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, Burst
     c->store = store;
     c->frameSize = frameSize;
     c->timing = timing;
-    c->refs.frameSize = frameSize;
-    c->refs.width = Camera.width;
-    c->refs.height = Camera.height;
+    c->refs = &KeptReferences;
+    c->refs->frameSize = frameSize;
+    c->refs->width = Camera.width;
+    c->refs->height = Camera.height;
     c->frame = (unsigned char *)malloc(frameSize);
     c->spare = (unsigned char *)malloc(frameSize);
     c->referenceStamps =
@@ -279,11 +299,38 @@ static void TakeAlikeHalves(Capture *c)
         c->periodUs = Rig.periodUs;
 }
 
+// A fingerprint of the pattern's pixels (FNV-1a, 64 bits).
+static uint64_t PatternFingerprint(void)
+{
+    uint64_t h = 14695981039346656037ULL;
+    if (!PatternImage)
+        return h;
+    size_t n = (size_t)PatternImage->width * (size_t)PatternImage->height *
+               (size_t)PatternImage->bytesPerPixel;
+    for (size_t i = 0; i < n; i++)
+        h = (h ^ PatternImage->pixels[i]) * 1099511628211ULL;
+    return h;
+}
+
+// 1, on a later recording: the pictures the recording before settled, and
+// the rig they were measured on, kept for the same pattern; the paced
+// passes tell whether its frames still fit them (PicturesStillFit). The
+// losses are counted at the rig's period.
+static int ReferencesKept(Capture *c)
+{
+    uint64_t pattern = PatternFingerprint();
+    int kept = c->refs->distinct && Rig.measured && pattern == KeptPattern;
+    KeptPattern = pattern;
+    if (kept)
+        c->periodUs = Rig.periodUs;
+    return kept;
+}
+
 // 1. References, and the period from their stamps; 0 when there were too
 // few stamps for one.
 static int TakeReferences(Capture *c, int sure, long long *jitterUs)
 {
-    int n = TakeHalfReferences(&c->refs, sure, c->frame, c->referenceStamps,
+    int n = TakeHalfReferences(c->refs, sure, c->frame, c->referenceStamps,
                                CAPTURE_REFERENCE_STAMPS);
     return MeasurePeriod(c->referenceStamps, n, &c->periodUs, jitterUs);
 }
@@ -298,9 +345,9 @@ static void TakeReferencesAndRig(Capture *c)
     int timed = 0;
     for (int sure = 0; sure < 2; sure++) {
         timed = TakeReferences(c, sure, &jitter);
-        if (!c->refs.distinct || Rig.measured || !timed)
+        if (!c->refs->distinct || Rig.measured || !timed)
             break;
-        if (MeasureRig(&c->refs, c->periodUs, jitter) || !c->refs.provisional)
+        if (MeasureRig(c->refs, c->periodUs, jitter) || !c->refs->provisional)
             break;
     }
     // The losses are counted at this recording's own period where it had
@@ -311,7 +358,7 @@ static void TakeReferencesAndRig(Capture *c)
 
 static void SayIfUnchecked(const Capture *c)
 {
-    if (c->refs.distinct || c->refs.starved || CameraGone() || FramesOutOfTime())
+    if (c->refs->distinct || c->refs->starved || CameraGone() || FramesOutOfTime())
         return;
     printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
            "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
@@ -320,16 +367,41 @@ static void SayIfUnchecked(const Capture *c)
 int JudgeFrame(Capture *c, int k)
 {
     BurstFrame *f = &c->timing->frames[k];
-    if (!c->refs.distinct) {
+    if (!c->refs->distinct) {
         f->share = -1;
         f->check = FRAME_UNCHECKED;
         return 1;
     }
     HalfVerdict v;
-    HalfCheck(&c->refs, CaptureSlot(c, k), k % 2, &v);
+    HalfCheck(c->refs, CaptureSlot(c, k), k % 2, &v);
     f->share = v.least;
     f->check = v.only ? FRAME_PASSED : FRAME_FAILED;
+    c->offPicture += !v.fits;
     return v.only;
+}
+
+// Whether a pass's frames still fit the references, after `judged` of them
+// were judged. Frames that passed against them showed only their half,
+// whatever the references' age: they stay.
+static int PicturesStillFit(const Capture *c, int judged)
+{
+    return c->offPicture < kOffPictureLeast || c->offPicture * kOffPictureOneIn <= judged;
+}
+
+// The camera's picture moved or changed under the references: said, and
+// taken anew once a recording (a camera that keeps moving gains nothing
+// from more). They are taken as the first recording takes them, with the
+// rig's probes, each picture proven by the change it brought and by the
+// halves coming back to it; a picture taken on the rig's timing alone
+// would trust the very screen and camera that just stopped bearing out.
+static void TakeReferencesAnew(Capture *c)
+{
+    printf("The camera's picture moved or changed (the camera moved, or the light changed); "
+           "the pictures of the two halves were taken again.\n");
+    c->picturesRetaken = 1;
+    Rig.measured = 0;
+    TakeReferencesAndRig(c);
+    SayIfUnchecked(c);
 }
 
 // 3. Paced passes: the first over every slot, each later one over the
@@ -337,11 +409,14 @@ int JudgeFrame(Capture *c, int k)
 // for as long as a pass brings good frames.
 static void PacedPasses(Capture *c)
 {
-    if (!c->refs.distinct || !Rig.measured)
+    if (!c->refs->distinct || !Rig.measured)
         return;
     PacedPass pass;
     memset(&pass, 0, sizeof pass);
+    int firstWithThese = 1;   // the first pass judged by these references
     for (int p = 0; p < kPacedPasses && !CameraGone() && !FramesOutOfTime(); p++) {
+        if (!c->refs->distinct || !Rig.measured)
+            break;
         pass.count = 0;
         for (int k = 0; k < BURST_FRAMES; k++)
             if (!c->good[k])
@@ -351,19 +426,33 @@ static void PacedPasses(Capture *c)
         RunPacedPass(&pass, c);
         FramePlaceList got;
         PlaceDeliveries(c, c->periodUs, &got);
-        int good = 0;
+        int good = 0, wrong = 0, judged = 0;
+        c->offPicture = 0;
         for (int j = 0; j < pass.count; j++) {
             int k = pass.slots[j];
-            if (pass.came[k] && JudgeFrame(c, k)) {
-                c->good[k] = 1;
-                good++;
-            } else if (pass.came[k]) {
-                c->wrongAtFirst += p == 0;
+            if (pass.came[k]) {
+                int off = c->offPicture;
+                judged++;
+                if (JudgeFrame(c, k)) {
+                    c->good[k] = 1;
+                    good++;
+                } else {
+                    // Frames that did not fit say nothing of the rig.
+                    wrong += c->offPicture == off;
+                }
             } else if (pass.target[k] >= 0 && c->periodUs > 0 &&
                        !Delivered(&got, pass.target[k])) {
                 c->linkLost[k] = 1;
             }
         }
+        if (!PicturesStillFit(c, judged) && !c->picturesRetaken) {
+            TakeReferencesAnew(c);
+            firstWithThese = 1;
+            continue;
+        }
+        if (firstWithThese)
+            c->wrongAtFirst += wrong;
+        firstWithThese = 0;
         if (good == 0)
             break;
     }
@@ -381,7 +470,7 @@ static int SettledHalf(Capture *c, int k)
         SendHalf();
     long long sent = SendHalf();
     c->timing->frames[k].sentUs = sent;
-    long long earliest = c->refs.distinct
+    long long earliest = c->refs->distinct
                              ? (Rig.measured ? sent + Rig.newLeadUs : sent + 1)
                              : sent + kBlindDelayUs;
     int got = 0;
@@ -433,7 +522,7 @@ static int FinishCapture(Capture *c, BurstResult *result)
     PlaceDeliveries(c, c->periodUs, &all);
     FramesLogStamps(NULL, 0);
     result->lost = CountSkippedAndLost(c, &all);
-    if (c->refs.distinct && c->wrongAtFirst > kStaleRigWrong)
+    if (c->refs->distinct && c->wrongAtFirst > kStaleRigWrong)
         Rig.measured = 0;
     // Every recording starts with half 0.
     if (PatternPhase != 0)
