@@ -32,7 +32,8 @@ struct Capture {
     int linkLost[BURST_FRAMES];   // a pass found the slot's frame lost or damaged on the way
     int wrongAtFirst;             // frames the first paced pass took that showed the wrong half
     int offPicture;               // frames of the pass being judged that did not fit the
-                                  // references at all, or only in part
+                                  // references at all, or only in part, or stood further
+                                  // off them than a shaky mount moves a picture
     // Buffers, allocated by OpenCapture and freed by CloseCapture alone.
     unsigned char *frame;         // one frame: what each grab lands in first
     unsigned char *spare;         // one frame: a late frame's picture whose place has no slot
@@ -49,7 +50,8 @@ static inline unsigned char *CaptureSlot(const Capture *c, int k)
 }
 
 // Whether frame k shows only its half, noting its share and verdict in the
-// timing, and counting it in offPicture when it did not fit the references.
+// timing, and counting it in offPicture when it did not fit the references
+// or stood further off them than a shaky mount moves a picture.
 // Always 1 when the halves cannot be told apart (it is unchecked).
 int JudgeFrame(Capture *c, int k);
 

@@ -34,6 +34,7 @@ struct HalfVerdict {
     int none;       // no band shows anything of it
     int fits;       // the frame is a mix of the two pictures all over (but for
                     // a small thing moving in it), not only in part
+    double shiftPx; // how far the frame's picture stood from the pictures'
 };
 
 // Bands for telling `a` from `b` in this noise: as many as the pictures'
@@ -46,7 +47,7 @@ int HalfBandsMake(const FrameTiles *a, const FrameTiles *b, double noise, double
 // Judges frame f against the pictures of this half (own) and the other.
 // A frame that is no mix of the two at all (another scene, a hand in
 // front) shows neither only nor none; it and one that is such a mix only
-// in part (a camera that moved) do not fit.
+// in part (a camera that moved) do not fit. It leaves shiftPx alone.
 void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *other,
                const HalfBands *bands, double tolerance, HalfVerdict *v);
 

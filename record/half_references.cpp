@@ -38,23 +38,59 @@ static const double kCoarseShareError = 0.01;
 static const double kNoiseFloor = 0.05;
 
 struct Settling {
-    FrameTiles t[kSettleFrames];   // the last frames, newest last
+    ShiftedTiles *t[kSettleFrames];   // the last frames, newest last
     long long stamp[kSettleFrames];
     int n;
 };
 
+// A frame's tiles as they stand.
+static const FrameTiles *Unshifted(const ShiftedTiles *s)
+{
+    return &s->at[SHIFT_KEPT][SHIFT_KEPT];
+}
+
+// The mean of the settled frames where the camera rested: frame j stood
+// s_j from its rest, so its windows moved by e - s_j see what windows moved
+// by e would have at rest. The offsets the distances found put frame j at
+// s_0 + d_j; the rest is where their mean is 0.
+static void MeanAtRest(const Settling *s, const double *dx, const double *dy, ShiftedTiles *out)
+{
+    double mx = 0, my = 0;
+    for (int j = 0; j < kSettleFrames; j++) {
+        mx += dx[j];
+        my += dy[j];
+    }
+    mx /= kSettleFrames;
+    my /= kSettleFrames;
+    FrameTiles at;
+    for (int ey = -SHIFT_KEPT; ey <= SHIFT_KEPT; ey++)
+        for (int ex = -SHIFT_KEPT; ex <= SHIFT_KEPT; ex++) {
+            FrameTiles *o = &out->at[ey + SHIFT_KEPT][ex + SHIFT_KEPT];
+            memset(o, 0, sizeof *o);
+            for (int j = 0; j < kSettleFrames; j++) {
+                TilesAtShift(s->t[j], ex - (dx[j] - mx), ey - (dy[j] - my), &at);
+                for (int i = 0; i < TILE_VALUES; i++)
+                    o->v[i] += at.v[i] / kSettleFrames;
+            }
+        }
+}
+
 // Reads frames stamped after `sent` until the last three agree, and either
 // differ from `differFrom` (when given) or were all stamped at least
-// `shownUs` after the sending (when > 0). Their mean goes to `out`, their
-// noise (one tile value in one frame) to *noise, and to *late whether they
-// were that late. 1 when it settled within the bound.
-static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differFrom,
-                  long long shownUs, unsigned char *frame, FrameTiles *out, double *noise,
-                  int *late, HalfArrival *arrival, long long *stamps, int maxStamps,
-                  int *count)
+// `shownUs` after the sending (when > 0). Frames are compared where their
+// pictures line up, so a shaky camera settles too. Their mean goes to
+// `out`, their noise (one tile value in one frame) to *noise, and to *late
+// whether they were that late. `ring` is room for three frames' shifted
+// tiles. 1 when it settled within the bound.
+static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *differFrom,
+                  long long shownUs, unsigned char *frame, ShiftedTiles *ring, ShiftedTiles *out,
+                  double *noise, int *late, HalfArrival *arrival, long long *stamps,
+                  int maxStamps, int *count)
 {
     Settling s;
     s.n = 0;
+    for (int j = 0; j < kSettleFrames; j++)
+        s.t[j] = &ring[j];
     arrival->n = 0;
     while (CameraNow() - sent < kSettleBoundUs) {
         long long stamp = NextFrame(-1, frame);
@@ -67,31 +103,37 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differ
         if (stamp <= sent)
             continue;
         if (s.n == kSettleFrames) {
+            ShiftedTiles *oldest = s.t[0];
             memmove(&s.t[0], &s.t[1], sizeof s.t[0] * (kSettleFrames - 1));
             memmove(&s.stamp[0], &s.stamp[1], sizeof s.stamp[0] * (kSettleFrames - 1));
             s.n--;
+            s.t[s.n] = oldest;
         }
-        TileMeans(frame, refs->width, refs->height, &s.t[s.n]);
+        if (!ShiftedTileMeans(frame, refs->width, refs->height, s.t[s.n]))
+            return 0;
         if (arrival->n < HALF_ARRIVAL_FRAMES) {
             arrival->afterUs[arrival->n] = stamp - sent;
-            arrival->t[arrival->n++] = s.t[s.n];
+            arrival->t[arrival->n++] = *Unshifted(s.t[s.n]);
         }
         s.stamp[s.n++] = stamp;
         if (s.n < kSettleFrames)
             continue;
-        double d01 = TileDistance(&s.t[0], &s.t[1]);
-        double d12 = TileDistance(&s.t[1], &s.t[2]);
-        double d02 = TileDistance(&s.t[0], &s.t[2]);
+        // d_j: where frame j stands from frame 0.
+        double dx[kSettleFrames] = {0}, dy[kSettleFrames] = {0}, x12, y12;
+        double d01 = ShiftedDistance(s.t[0], Unshifted(s.t[1]), &dx[1], &dy[1]);
+        double d12 = ShiftedDistance(s.t[1], Unshifted(s.t[2]), &x12, &y12);
+        double d02 = ShiftedDistance(s.t[0], Unshifted(s.t[2]), &dx[2], &dy[2]);
         double lo = d01 < d12 ? d01 : d12, hi = d01 < d12 ? d12 : d01;
         if (lo < kNoiseFloor)
             lo = kNoiseFloor;
         if (hi > kSteady * lo || d02 > kSteady * hi + kNoiseFloor)
             continue;
         *late = shownUs > 0 && s.stamp[0] - sent >= shownUs;
-        if (!*late && !(differFrom && TileDistance(differFrom, &s.t[0]) >= kChanged * hi))
+        double ux, uy;
+        if (!*late && !(differFrom && ShiftedDistance(differFrom, Unshifted(s.t[0]), &ux, &uy) >=
+                                          kChanged * hi))
             continue;
-        for (int i = 0; i < TILE_VALUES; i++)
-            out->v[i] = (s.t[0].v[i] + s.t[1].v[i] + s.t[2].v[i]) / 3.0f;
+        MeanAtRest(&s, dx, dy, out);
         // A distance is the noise of two frames' difference, sqrt(2) times
         // one frame's.
         *noise = (d01 + d12) / 2 / M_SQRT2;
@@ -101,6 +143,9 @@ static int Settle(HalfReferences *refs, long long sent, const FrameTiles *differ
     }
     return 0;
 }
+
+// The settling's frames and what the camera saw before, in one block.
+enum { kRingFrames = kSettleFrames + 1 };
 
 int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
                        int maxStamps)
@@ -115,45 +160,83 @@ int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, lon
     // Once the rig is known, half 1 comes first: the recording starts with
     // half 0, which is then on screen already.
     int first = Rig.measured ? 1 : 0;
+    ShiftedTiles *ring = (ShiftedTiles *)malloc(sizeof *ring * kRingFrames);
+    ShiftedTiles *before = ring ? &ring[kSettleFrames] : NULL;
+    if (!ring)
+        goto done;
     // What the camera sees before the first half goes out, to tell its
     // arrival by: a fresh frame, not one that waited in the queue.
-    FrameTiles before;
-    int quick = !Rig.measured && !sure;
+    int quick;
+    quick = !Rig.measured && !sure;
     if (quick) {
         DropQueuedFrames();
         quick = NextFrame(-1, frame) >= 0;
     }
-    if (quick)
-        TileMeans(frame, refs->width, refs->height, &before);
+    if (quick && !ShiftedTileMeans(frame, refs->width, refs->height, before))
+        goto done;
     PatternPhase = first;
-    long long sent = SendHalf();
-    if (!Settle(refs, sent, quick ? &before : NULL, shown, frame, &refs->half[first],
+    long long sent;
+    sent = SendHalf();
+    if (!Settle(refs, sent, quick ? before : NULL, shown, frame, ring, &refs->half[first],
                 &noise[0], &late, &refs->arrival[first], stamps, maxStamps, &count))
-        return count;
+        goto done;
     refs->provisional = !late;
     sent = SendHalf();
-    if (!Settle(refs, sent, &refs->half[first], 0, frame, &refs->half[1 - first], &noise[1],
-                &late, &refs->arrival[1 - first], stamps, maxStamps, &count))
-        return count;
+    if (!Settle(refs, sent, &refs->half[first], 0, frame, ring, &refs->half[1 - first],
+                &noise[1], &late, &refs->arrival[1 - first], stamps, maxStamps, &count))
+        goto done;
     // A reference is the mean of kSettleFrames frames: its noise is one
     // frame's over their square root.
-    double n = noise[0] > noise[1] ? noise[0] : noise[1];
-    double refNoise = n / sqrt((double)kSettleFrames);
-    refs->distinct = HalfBandsMake(&refs->half[0], &refs->half[1], n, refNoise, kShareError,
-                                   &refs->bands) ||
-                     HalfBandsMake(&refs->half[0], &refs->half[1], n, refNoise,
-                                   kCoarseShareError, &refs->bands);
+    double n, refNoise;
+    n = noise[0] > noise[1] ? noise[0] : noise[1];
+    refNoise = n / sqrt((double)kSettleFrames);
+    refs->distinct = HalfBandsMake(Unshifted(&refs->half[0]), Unshifted(&refs->half[1]), n,
+                                   refNoise, kShareError, &refs->bands) ||
+                     HalfBandsMake(Unshifted(&refs->half[0]), Unshifted(&refs->half[1]), n,
+                                   refNoise, kCoarseShareError, &refs->bands);
+done:
+    free(ring);
     return count;
 }
 
-void HalfCheck(const HalfReferences *refs, const unsigned char *f, int h, HalfVerdict *v)
+void HalfCheckTiles(const HalfReferences *refs, const FrameTiles *t, int h, HalfVerdict *v)
 {
+    v->shiftPx = 0;
     if (!refs->distinct) {
         v->least = v->most = -1;
         v->only = v->none = v->fits = 0;
         return;
     }
+    // A camera that stands still passes its frames where the references
+    // stand; only a frame that does not is looked for elsewhere.
+    HalfJudge(t, Unshifted(&refs->half[h]), Unshifted(&refs->half[1 - h]), &refs->bands,
+              HALF_BLEND_TOLERANCE, v);
+    if (v->only && v->fits)
+        return;
+    // Where the frame's picture stands is found against one half's picture
+    // at a time, the one it fits better: each picture rests where its own
+    // frames did, and where the other's rest stands from it cannot be
+    // known (two pictures a little apart blend into one between them,
+    // which would pull a search against both there). A frame of one half
+    // fits that picture exactly; a blend leans on the other picture's flat
+    // parts far more than on its edges, so its share hardly feels that
+    // offset.
+    double dx, dy, ox, oy;
+    if (BestShift(t, &refs->half[1 - h], NULL, &ox, &oy) <
+        BestShift(t, &refs->half[h], NULL, &dx, &dy)) {
+        dx = ox;
+        dy = oy;
+    }
+    FrameTiles own, other;
+    TilesAtShift(&refs->half[h], dx, dy, &own);
+    TilesAtShift(&refs->half[1 - h], dx, dy, &other);
+    HalfJudge(t, &own, &other, &refs->bands, HALF_BLEND_TOLERANCE, v);
+    v->shiftPx = hypot(dx, dy);
+}
+
+void HalfCheck(const HalfReferences *refs, const unsigned char *f, int h, HalfVerdict *v)
+{
     FrameTiles t;
     TileMeans(f, refs->width, refs->height, &t);
-    HalfJudge(&t, &refs->half[h], &refs->half[1 - h], &refs->bands, HALF_BLEND_TOLERANCE, v);
+    HalfCheckTiles(refs, &t, h, v);
 }

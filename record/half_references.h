@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 
+#include "record/frame_shift.h"
 #include "record/frame_tiles.h"
 #include "record/half_fit.h"
 
@@ -18,8 +19,10 @@ struct HalfArrival {
     FrameTiles t[HALF_ARRIVAL_FRAMES];
 };
 
+// The pictures stand where the camera rested while they settled (the mean
+// of their frames' places), each kept for every offset a frame may stand at.
 struct HalfReferences {
-    FrameTiles half[2];   // the settled pictures of half 0 and half 1
+    ShiftedTiles half[2]; // the settled pictures of half 0 and half 1
     HalfBands bands;      // where and how finely they can be told apart
     int width, height;
     size_t frameSize;
@@ -43,7 +46,10 @@ struct HalfReferences {
 int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
                        int maxStamps);
 
-// How frame f (R G B) stands to half h.
+// How frame f (R G B) stands to half h, where its picture lines up best
+// with the references (v->shiftPx says how far off that is).
 void HalfCheck(const HalfReferences *refs, const unsigned char *f, int h, HalfVerdict *v);
+// The same for a frame's tiles.
+void HalfCheckTiles(const HalfReferences *refs, const FrameTiles *t, int h, HalfVerdict *v);
 
 #endif

@@ -69,9 +69,17 @@ static const int kPacedPasses = 8;
 static const int kStaleRigWrong = BURST_FRAMES / 10;
 // A pass in which this many of the frames it judged, and more than a
 // quarter of them, did not fit the references says the picture moved or
-// changed: more than a passing hand or one jolt.
+// changed: more than a passing hand or one jolt. A later pass takes again
+// the frames that failed, which are the likeliest not to fit for a moment
+// (a jolt, a stall mid-frame): there it takes more than half of them.
 static const int kOffPictureLeast = 4;
 static const int kOffPictureOneIn = 4;
+static const int kOffPictureOneInLater = 2;
+// A frame's picture stands up to 2 pixels each way from where a shaky
+// camera rests, and the references' rest is the mean of a few shaken
+// frames, itself a pixel or two off: a frame further than this from them
+// says the camera moved.
+static const double kMovedPx = 4.0;
 
 // The pictures of the halves the last recording settled, with the rig they
 // were measured on, for the next recording to start from; and the pattern
@@ -376,16 +384,18 @@ int JudgeFrame(Capture *c, int k)
     HalfCheck(c->refs, CaptureSlot(c, k), k % 2, &v);
     f->share = v.least;
     f->check = v.only ? FRAME_PASSED : FRAME_FAILED;
-    c->offPicture += !v.fits;
+    c->offPicture += !v.fits || v.shiftPx > kMovedPx;
     return v.only;
 }
 
 // Whether a pass's frames still fit the references, after `judged` of them
-// were judged. Frames that passed against them showed only their half,
-// whatever the references' age: they stay.
-static int PicturesStillFit(const Capture *c, int judged)
+// were judged in the first pass with these references or a later one.
+// Frames that passed against them showed only their half, whatever the
+// references' age: they stay.
+static int PicturesStillFit(const Capture *c, int judged, int first)
 {
-    return c->offPicture < kOffPictureLeast || c->offPicture * kOffPictureOneIn <= judged;
+    int oneIn = first ? kOffPictureOneIn : kOffPictureOneInLater;
+    return c->offPicture < kOffPictureLeast || c->offPicture * oneIn <= judged;
 }
 
 // The camera's picture moved or changed under the references: said, and
@@ -445,7 +455,7 @@ static void PacedPasses(Capture *c)
                 c->linkLost[k] = 1;
             }
         }
-        if (!PicturesStillFit(c, judged) && !c->picturesRetaken) {
+        if (!PicturesStillFit(c, judged, firstWithThese) && !c->picturesRetaken) {
             TakeReferencesAnew(c);
             firstWithThese = 1;
             continue;

@@ -360,8 +360,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
         const HalfArrival *a = &refs->arrival[h];
         for (int i = 0; i < a->n; i++) {
             HalfVerdict v;
-            HalfJudge(&a->t[i], &refs->half[h], &refs->half[1 - h], &refs->bands,
-                      HALF_BLEND_TOLERANCE, &v);
+            HalfCheckTiles(refs, &a->t[i], h, &v);
             // A frame the next one followed within half a period was
             // stamped late: its place is a period before the next's.
             long long l = a->afterUs[i];

@@ -4,8 +4,8 @@
 # capture phase runs on the sim camera, on the emulated USB IIDC camera and
 # on Aravis's in-process fake, each at the camera model's defaults and on a
 # slow, jittery rig; the sim and the emulated camera also with a harsh
-# sensor (noise 4, 3% flicker) and on a link that damages 30% of the
-# frames. The emulated camera and Aravis run in a network namespace with
+# sensor (noise 4, 3% flicker), on a link that damages 30% of the
+# frames, and on a shaky mount (each frame's picture up to 2 pixels off). The emulated camera and Aravis run in a network namespace with
 # only loopback up, where Aravis's discovery cannot leave the machine. Then
 # the cameras as they come: the emulated camera's other profiles, and
 # Aravis's fake on its 2048 x 2048 sensor in Mono8 and in a Bayer format.
@@ -50,9 +50,11 @@ for formats in Mono8 BayerGB8; do
         LUMICOR_CAMERA=aravis:Fake_1 \
         scripts/with-display.sh $in_netns $build/bench/record_bench --benchmark_filter=Capture "$@"
 done
-for rig in harsh damaged; do
+# shaky: a mount that moves every frame's picture by up to 2 pixels.
+for rig in harsh damaged shaky; do
     settings="LUMICOR_SIM_NOISE=4 LUMICOR_SIM_FLICKER_PERCENT=3"
     [ "$rig" = damaged ] && settings="LUMICOR_SIM_FRAMES_DAMAGED=300"
+    [ "$rig" = shaky ] && settings="LUMICOR_SIM_SHAKE_PX=2"
     echo "== capture on the sim camera, $rig"
     env $settings LUMICOR_CAMERA=sim scripts/with-display.sh $build/bench/record_bench \
         --benchmark_filter=Capture "$@"
