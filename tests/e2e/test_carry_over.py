@@ -1,4 +1,7 @@
-"""Later recordings in one process. A later recording keeps the camera's
+"""A camera that does not stand still, and later recordings in one process.
+On a shaky mount (every frame's picture moved by up to 2 pixels at random)
+every frame still shows only its own half, by the test's own measure, and
+passes its check, with nothing said. A later recording keeps the camera's
 pictures of the two halves that the one before settled, and says nothing
 of them; a camera moved between recordings has the next recording take
 them anew (it says so, in the line that tells a moved camera); a pattern
@@ -35,13 +38,22 @@ def swap_halves(path):
         f.write(HEADER + pixels[half:] + pixels[:half])
 
 
-class LaterRecordings(unittest.TestCase):
+class Recordings:
+    """Mixed into a test case that says which camera to start the program
+    on, and with what."""
+    camera = "sim"
+
+    def camera_env(self):
+        return {}
+
     def start(self, env):
         cwd = harness.workdir(self)
         write_quadrant_pattern(os.path.join(cwd, "telapeq.ppm"))
-        full = {name: "" for name in MODEL_SETTINGS}
+        full = dict(self.camera_env())
+        for name in MODEL_SETTINGS:
+            full[name] = ""
         full.update(env)
-        app = Lumicor(cwd, camera="sim", env=full)
+        app = Lumicor(cwd, camera=self.camera, env=full)
         self.addCleanup(app.stop)
         app.window()
         return cwd, app
@@ -53,9 +65,29 @@ class LaterRecordings(unittest.TestCase):
         app.settle(1.5)
         app.keys("v")
         app.wait_for("AVI file created.\n", count=n, timeout=120)
-        SyncedRecording.check_recording(self, cwd, label)
-        return app.out[before:]
+        out = app.out[before:]
+        try:
+            SyncedRecording.check_recording(self, cwd, label)
+        except AssertionError as e:
+            # What the program said and its timing file explain a failure.
+            with open(os.path.join(cwd, "input-timing.txt")) as f:
+                raise AssertionError("%s\nprinted: %r\n%s" % (e, out, f.read())) from None
+        return out
 
+    def test_a_shaky_mount(self):
+        """Two recordings, each frame's picture up to 2 pixels off at random:
+        every frame shows its own half and passed, the later one checked
+        against the pictures the first took; nothing said beyond the
+        recording's lines."""
+        cwd, app = self.start({"LUMICOR_SIM_SHAKE_PX": "2"})
+        for n in (1, 2):
+            out = self.record(app, cwd, n, "shaky mount, recording %d" % n)
+            self.assertRegex(out, "^" + RECORDING.pattern + "$")
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+
+class SimCamera(Recordings, unittest.TestCase):
     def test_a_camera_moved_between_recordings(self):
         """Recordings 1 and 2 with the camera where it stands: nothing said
         of the pictures. Then the camera's picture moves 12 pixels right and
@@ -93,6 +125,14 @@ class LaterRecordings(unittest.TestCase):
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
         self.assertTrue(app.out.startswith(BANNER))
+
+
+class ShakyEmulatedCamera(Recordings, unittest.TestCase):
+    """The real libdc1394 over the emulated USB IIDC camera."""
+    camera = None
+
+    def camera_env(self):
+        return {"LD_LIBRARY_PATH": harness.EMULATOR}
 
 
 if __name__ == "__main__":
