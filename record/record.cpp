@@ -95,6 +95,7 @@ static int WriteRecording(const unsigned char *store, unsigned char *scratch, si
 static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, BurstTiming *timing);
 static void CloseCapture(Capture *c);
 static int HalvesAlike(void);
+static long long ShortestPeriodUs(void);
 static void TakeAlikeHalves(Capture *c);
 static int ReferencesKept(Capture *c);
 static void TakeReferencesAndRig(Capture *c);
@@ -274,6 +275,16 @@ static void CloseCapture(Capture *c)
     free(c->moved);
 }
 
+// The shortest period the stamps may show: half the one the camera runs at,
+// where it tells (a camera twice as fast as its own setting says is no
+// camera this program can pace anyway); a host's burst of frames after a
+// stall is far closer.
+static long long ShortestPeriodUs(void)
+{
+    double fps = Camera.FramesPerSecond();
+    return fps > 0 ? (long long)(1e6 / fps / 2) : 0;
+}
+
 static int HalvesAlike(void)
 {
     return PatternImage && FrameImage &&
@@ -303,7 +314,7 @@ static void TakeAlikeHalves(Capture *c)
         c->taken[k] = c->good[k] = 1;
     }
     long long jitter = 0;
-    if (!MeasurePeriod(c->deliveries, FramesLogged(), &c->periodUs, &jitter))
+    if (!MeasurePeriod(c->deliveries, FramesLogged(), ShortestPeriodUs(), &c->periodUs, &jitter))
         c->periodUs = Rig.periodUs;
 }
 
@@ -340,7 +351,7 @@ static int TakeReferences(Capture *c, int sure, long long *jitterUs)
 {
     int n = TakeHalfReferences(c->refs, sure, c->frame, c->referenceStamps,
                                CAPTURE_REFERENCE_STAMPS);
-    return MeasurePeriod(c->referenceStamps, n, &c->periodUs, jitterUs);
+    return MeasurePeriod(c->referenceStamps, n, ShortestPeriodUs(), &c->periodUs, jitterUs);
 }
 
 // 1 and 2. The references, then, while the rig is not known, its probes.

@@ -8,8 +8,9 @@
 // multiples of (frames lost on the way only lengthen gaps), the longest gap
 // that fits every gap once late frames' pairs are allowed for, fitted
 // through every stamp; and how far stamps stray from its grid. 0 with too
-// few stamps.
-int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter);
+// few stamps. No period is shorter than shortestUs (0: no bound).
+int MeasurePeriod(const long long *stamps, int n, long long shortestUs, long long *period,
+                  long long *jitter);
 
 // Fills Rig by probing, for a camera of this period and jitter (from
 // MeasurePeriod), starting from what the references' own frames showed,

@@ -98,13 +98,20 @@ static int FitsWithLateFrames(const long long *stamps, int n, long long c)
 // most of the gaps. Lost frames only ever lengthen gaps, so the period is
 // the shortest gap that two gaps in three are a whole multiple of, where
 // another gap is one or three of it too: a stray short gap has no such
-// company. Then the median of the one-period gaps. 0 when none fits.
-static long long PeriodFromGaps(const long long *gaps, int g, const long long *stamps, int n)
+// company. A host that was stopped for a while takes the frames the camera
+// queued meanwhile in one burst, stamping each on arrival: the burst's gaps
+// are alike, and a whole fraction of every other gap within a fifth of
+// itself (a fifth of the period, near enough, where the host spent 6.6 ms
+// on each frame of a camera at 30 frames/s). Only the camera's own rate
+// tells such a gap from a period, so no gap under `shortest` is one. Then
+// the median of the one-period gaps. 0 when none fits.
+static long long PeriodFromGaps(const long long *gaps, int g, const long long *stamps, int n,
+                                long long shortest)
 {
     long long median = gaps[g / 2];
     for (int i = 0; i + 1 < g; i++) {
         long long c = gaps[i];
-        if (c <= 0 || !PeriodFits(gaps, g, c, i))
+        if (c <= 0 || c < shortest || !PeriodFits(gaps, g, c, i))
             continue;
         // A frame stamped late leaves a gap short of a period before the
         // next, and the short gap can be a whole fraction of the period
@@ -190,7 +197,8 @@ static long long StampStray(const long long *stamps, int n, long long period, lo
     return m > 0 ? offs[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
 }
 
-int MeasurePeriod(const long long *stamps, int n, long long *period, long long *jitter)
+int MeasurePeriod(const long long *stamps, int n, long long shortestUs, long long *period,
+                  long long *jitter)
 {
     long long *gaps = NULL, *place = NULL, median = 0;
     unsigned char *moved = NULL;
@@ -208,7 +216,7 @@ int MeasurePeriod(const long long *stamps, int n, long long *period, long long *
     if (g < 3)
         goto done;
     qsort(gaps, (size_t)g, sizeof *gaps, CompareTimes);
-    median = PeriodFromGaps(gaps, g, stamps, n);
+    median = PeriodFromGaps(gaps, g, stamps, n, shortestUs);
     if (median <= 0)
         goto done;
     *period = PeriodThroughStamps(stamps, n, median, place, moved);

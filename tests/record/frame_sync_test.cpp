@@ -173,15 +173,15 @@ TEST(MeasurePeriod, FitsTheGridThroughJitterAndLostFrames) {
         stamps.push_back(1000000 + k * period + ((k * 37) % 11 - 5) * 100);
     }
     long long p = 0, j = 0;
-    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
+    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), 0, &p, &j));
     EXPECT_NEAR(period, p, 20);
     EXPECT_LE(j, 1100);
     EXPECT_GE(j, 500);
     // One frame stamped 20 ms late does not widen the stray.
     stamps[20] += 20000;
-    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
+    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), 0, &p, &j));
     EXPECT_LE(j, 1100);
-    EXPECT_EQ(0, MeasurePeriod(stamps.data(), 3, &p, &j)) << "too few stamps";
+    EXPECT_EQ(0, MeasurePeriod(stamps.data(), 3, 0, &p, &j)) << "too few stamps";
 }
 
 TEST(MeasurePeriod, StampsThatStrayByThreeMillisecondsStillGiveThePeriod) {
@@ -194,7 +194,7 @@ TEST(MeasurePeriod, StampsThatStrayByThreeMillisecondsStillGiveThePeriod) {
         std::vector<long long> stamps;
         for (int k = 0; k < 24; k++) stamps.push_back(2000000 + k * period + stray(rng));
         long long p = 0, j = 0;
-        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
+        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), 0, &p, &j));
         EXPECT_NEAR(period, p, 300) << "seed " << seed;
         EXPECT_LE(j, 6500) << "seed " << seed;
     }
@@ -223,7 +223,7 @@ TEST(MeasurePeriod, ALinkThatLosesMostFramesStillGivesOnePeriod) {
             stamps.push_back(5000000 + c.places[i] * period + ((int)i * 37 % 11 - 5) * 100 -
                              ((int)i == c.early ? 10000 : 0));
         long long p = 0, j = 0;
-        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j)) << c.what;
+        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), 0, &p, &j)) << c.what;
         EXPECT_NEAR(period, p, 1500) << c.what;
         if (c.early < 0) {
             EXPECT_LE(j, 1100) << c.what;
@@ -259,7 +259,7 @@ TEST(MeasurePeriod, FramesStampedLateLeaveThePeriodAndTheJitterAlone) {
                              (long long)(late * period));
         }
         long long p = 0, j = 0;
-        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j)) << c.what;
+        ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), 0, &p, &j)) << c.what;
         EXPECT_NEAR(period, p, 300) << c.what;
         EXPECT_LE(j, 700) << c.what;
     }
@@ -268,8 +268,25 @@ TEST(MeasurePeriod, FramesStampedLateLeaveThePeriodAndTheJitterAlone) {
     std::vector<long long> stamps;
     for (int k = 0; k < 24; k++) stamps.push_back(3000000 + k * period + (k % 2) * 1000);
     long long p = 0, j = 0;
-    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), &p, &j));
+    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), 0, &p, &j));
     EXPECT_NEAR(period, p, 300);
+}
+
+// The stamps of a reference's frames on the sim camera whose process was
+// stopped for 90 ms: the host then took the three frames queued meanwhile
+// in one burst, 6.4 and 6.7 ms apart, and every other gap, 33.3 ms, is
+// five of those within a fifth of one. The camera's own rate (30 frames/s)
+// bounds the period from below, and the burst is late frames, not a period.
+TEST(MeasurePeriod, AHostsBurstAfterAStallIsNoPeriodOfTheCamera) {
+    const std::vector<long long> stamps = {
+        0,      33756,  66980,  100374, 133620, 166790, 200101, 233708, 267160,
+        300118, 333369, 367048, 400471, 433615, 466927, 564125, 570501, 577154,
+        600185, 633656, 666897, 700191, 733421, 766838, 800329, 833617};
+    const long long shortest = 1000000 / 30 / 2;
+    long long p = 0, j = 0;
+    ASSERT_EQ(1, MeasurePeriod(stamps.data(), (int)stamps.size(), shortest, &p, &j));
+    EXPECT_NEAR(33333, p, 150);
+    EXPECT_LE(j, 1000) << "period " << p;
 }
 
 }  // namespace
