@@ -4,10 +4,10 @@
 //  - Capture: a recording's capture phase (measuring the rig and taking the
 //    camera's picture of each half on the first one, which later ones keep
 //    while their frames fit them; then 60 paced halves and grabs) as a
-//    multiple of the 60 periods of the camera's
-//    real rate (Camera.FramesPerSecond(), 30 where the backend cannot tell)
-//    that one frame per half would take; the first recording and the later
-//    ones apart. A camera that runs at 60 or 26.7 frames/s is held to its own
+//    multiple of the 60 periods of the camera's real rate
+//    (Camera.FramesPerSecond(), 30 where the backend cannot tell) that one
+//    frame per half would take; the first recording and the later ones
+//    apart. A camera that runs at 60 or 26.7 frames/s is held to its own
 //    periods, not to 30 fps ones.
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,10 @@
 # capture phase runs on the sim camera, on the emulated USB IIDC camera and
 # on Aravis's in-process fake, each at the camera model's defaults and on a
 # slow, jittery rig; the sim and the emulated camera also with a harsh
-# sensor (noise 4, 3% flicker), on a link that damages 30% of the
-# frames, and on a shaky mount (each frame's picture up to 2 pixels off). The emulated camera and Aravis run in a network namespace with
-# only loopback up, where Aravis's discovery cannot leave the machine. Then
+# sensor (noise 4, 3% flicker), on a link that damages 30% of the frames,
+# and on a shaky mount (each frame's picture up to 2 pixels off). The
+# emulated camera and Aravis run in a network namespace with only loopback
+# up, where Aravis's discovery cannot leave the machine. Then
 # the cameras as they come: the emulated camera's other profiles, and
 # Aravis's fake on its 2048 x 2048 sensor in Mono8 and in a Bayer format.
 # Last, the emulated webcam: the live view in YUYV and MJPEG, and the
