@@ -10,8 +10,6 @@
 TextureImage *PatternImage = NULL;
 int PatternPhase = 0;
 
-enum { HALF_SIDE = 512 };
-
 void LoadPattern(void) {
     if (PatternImage != NULL) {
         DeleteTexture(PatternImage->texture);
@@ -30,8 +28,9 @@ void DrawPattern(void) {
     glClear(GL_COLOR_BUFFER_BIT);
     // Phase p shows buffer rows p*512 .. p*512+511: phase 0 is the lower half
     // of the picture, phase 1 the upper.
-    int y0 = PatternPhase * HALF_SIDE;
-    DrawTexturedQuad(PatternImage, 0, 0, HALF_SIDE, HALF_SIDE, 0, y0, HALF_SIDE, y0 + HALF_SIDE);
+    int y0 = PatternPhase * PATTERN_HALF_SIDE;
+    DrawTexturedQuad(PatternImage, 0, 0, PATTERN_HALF_SIDE, PATTERN_HALF_SIDE, 0, y0,
+                     PATTERN_HALF_SIDE, y0 + PATTERN_HALF_SIDE);
     PatternPhase = (PatternPhase + 1) % 2;
     // No wait after presenting: the caller grabs at once.
     glutSwapBuffers();

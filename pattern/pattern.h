@@ -4,6 +4,10 @@
 
 #include "pattern/texture_image.h"
 
+// Each half is a square of this side in "telapeq.ppm": half 0 its lower
+// rows, half 1 the rows above.
+enum { PATTERN_HALF_SIDE = 512 };
+
 extern TextureImage *PatternImage;
 // The half the next DrawPattern draws, 0 or 1: not the half on screen.
 // DrawPattern moves it on after drawing, so once a half has been drawn it

@@ -14,8 +14,7 @@
 
 #include <string.h>
 
-// The side of the source rectangle DrawPattern draws each half from.
-static const int kHalfSide = 512;
+#include "pattern/pattern.h"
 
 static int PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
@@ -30,16 +29,16 @@ int HalvesLookAlike(const TextureImage *image, int viewWidth, int viewHeight)
     // pixels one to one.
     if (!PowerOfTwo(image->width) || !PowerOfTwo(image->height) || image->bytesPerPixel <= 0)
         return 0;
-    int columns = viewWidth < kHalfSide ? viewWidth : kHalfSide;
-    int rows = viewHeight < kHalfSide ? viewHeight : kHalfSide;
+    int columns = viewWidth < PATTERN_HALF_SIDE ? viewWidth : PATTERN_HALF_SIDE;
+    int rows = viewHeight < PATTERN_HALF_SIDE ? viewHeight : PATTERN_HALF_SIDE;
     // Both halves' shown parts must lie within the image: beyond it the
     // texture's clamping draws what the pattern's pixels do not say.
-    if (columns > image->width || kHalfSide + rows > image->height)
+    if (columns > image->width || PATTERN_HALF_SIDE + rows > image->height)
         return 0;
     size_t rowBytes = (size_t)image->width * (size_t)image->bytesPerPixel;
     size_t shownBytes = (size_t)columns * (size_t)image->bytesPerPixel;
     const unsigned char *half0 = image->pixels;   // bottom row first
-    const unsigned char *half1 = image->pixels + (size_t)kHalfSide * rowBytes;
+    const unsigned char *half1 = image->pixels + (size_t)PATTERN_HALF_SIDE * rowBytes;
     for (int r = 0; r < rows; r++)
         if (memcmp(half0 + (size_t)r * rowBytes, half1 + (size_t)r * rowBytes, shownBytes) != 0)
             return 0;

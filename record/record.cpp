@@ -430,8 +430,6 @@ static void TakeReferencesAnew(Capture *c)
 // for as long as a pass brings good frames.
 static void PacedPasses(Capture *c)
 {
-    if (!c->refs->distinct || !Rig.measured)
-        return;
     PacedPass pass;
     memset(&pass, 0, sizeof pass);
     int firstWithThese = 1;   // the first pass judged by these references
