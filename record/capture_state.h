@@ -30,6 +30,8 @@ struct Capture {
     int taken[BURST_FRAMES];      // the slot holds a frame taken for it
     int good[BURST_FRAMES];       // ... and that frame showed only its half
     int linkLost[BURST_FRAMES];   // a pass found the slot's frame lost or damaged on the way
+    int early[BURST_FRAMES];      // the references or the rig's probes took its frame, not
+                                  // yet judged
     int wrongAtFirst;             // frames the first paced pass took that showed the wrong half
     int offPicture;               // frames of the pass being judged that did not fit the
                                   // references at all, or only in part, or stood further

@@ -5,6 +5,7 @@
 
 #include "pattern/pattern.h"
 #include "record/camera_frames.h"
+#include "record/camera_period.h"
 #include "record/rig_timing.h"
 
 // A half has settled when three frames in a row agree with each other as
@@ -34,6 +35,9 @@ static const long long kShownUs = 500000;
 // still tells a frame of 3.5% of the other half, and is better than none.
 static const double kShareError = 0.004;
 static const double kCoarseShareError = 0.01;
+// A sending aimed at a frame goes out no sooner than this from now, so
+// that the wait before it and the drawing fit in.
+static const long long kAimAheadUs = 3000;
 // Never trust a noise smaller than 8-bit tile means can show.
 static const double kNoiseFloor = 0.05;
 
@@ -80,12 +84,13 @@ static void MeanAtRest(const Settling *s, const double *dx, const double *dy, Sh
 // `shownUs` after the sending (when > 0). Frames are compared where their
 // pictures line up, so a shaky camera settles too. Their mean goes to
 // `out`, their noise (one tile value in one frame) to *noise, and to *late
-// whether they were that late. `ring` is room for three frames' shifted
+// whether they were that late, and to *lastStamp the stamp of the last of
+// them, which `frame` then holds. `ring` is room for three frames' shifted
 // tiles. 1 when it settled within the bound.
 static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *differFrom,
                   long long shownUs, unsigned char *frame, ShiftedTiles *ring, ShiftedTiles *out,
                   double *noise, int *late, HalfArrival *arrival, long long *stamps,
-                  int maxStamps, int *count)
+                  int maxStamps, int *count, long long *lastStamp)
 {
     Settling s;
     s.n = 0;
@@ -134,6 +139,8 @@ static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *diff
                                           kChanged * hi))
             continue;
         MeanAtRest(&s, dx, dy, out);
+        arrival->steadyAfterUs = s.stamp[0] - sent;
+        *lastStamp = s.stamp[kSettleFrames - 1];
         // A distance is the noise of two frames' difference, sqrt(2) times
         // one frame's.
         *noise = (d01 + d12) / 2 / M_SQRT2;
@@ -144,11 +151,33 @@ static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *diff
     return 0;
 }
 
+// Before the rig is known, the second half's sending is a probe of its own:
+// it goes out at the moment that puts its frames halfway, in the camera's
+// period, between the leads at which the first half's frames had not yet
+// and had settled. The two arrivals together then tell the new-half lead
+// to half a period, where two sendings at whatever moment may tell it no
+// closer than one, and the rig needs a probe fewer. `stamps` are the
+// frames seen so far, `settled` the newest.
+static void AimSecondHalf(const long long *stamps, int count, long long settled,
+                          long long steadyAfterUs)
+{
+    long long period = 0, jitter = 0;
+    if (!MeasurePeriod(stamps, count, 0, &period, &jitter))
+        return;
+    long long lead = steadyAfterUs - period / 2;
+    if (lead <= 0)
+        return;
+    long long target = settled;
+    while (target - lead < CameraNow() + kAimAheadUs)
+        target += period;
+    WaitUntil(target - lead, NULL, NULL);
+}
+
 // The settling's frames and what the camera saw before, in one block.
 enum { kRingFrames = kSettleFrames + 1 };
 
 int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
-                       int maxStamps)
+                       int maxStamps, const ShownHalfSink *shown)
 {
     int count = 0, late = 0;
     refs->distinct = 0;
@@ -156,7 +185,7 @@ int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, lon
     refs->provisional = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
     double noise[2] = {0, 0};
-    long long shown = Rig.measured ? Rig.newLeadUs + Rig.jitterUs : kShownUs;
+    long long shownUs = Rig.measured ? Rig.newLeadUs + Rig.jitterUs : kShownUs;
     // Once the rig is known, half 1 comes first: the recording starts with
     // half 0, which is then on screen already.
     int first = Rig.measured ? 1 : 0;
@@ -177,14 +206,19 @@ int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, lon
     PatternPhase = first;
     long long sent;
     sent = SendHalf();
-    if (!Settle(refs, sent, quick ? before : NULL, shown, frame, ring, &refs->half[first],
-                &noise[0], &late, &refs->arrival[first], stamps, maxStamps, &count))
+    long long settled;
+    if (!Settle(refs, sent, quick ? before : NULL, shownUs, frame, ring, &refs->half[first],
+                &noise[0], &late, &refs->arrival[first], stamps, maxStamps, &count, &settled))
         goto done;
     refs->provisional = !late;
+    HandShownHalf(shown, first, sent, settled, frame);
+    if (!Rig.measured)
+        AimSecondHalf(stamps, count, settled, refs->arrival[first].steadyAfterUs);
     sent = SendHalf();
     if (!Settle(refs, sent, &refs->half[first], 0, frame, ring, &refs->half[1 - first],
-                &noise[1], &late, &refs->arrival[1 - first], stamps, maxStamps, &count))
+                &noise[1], &late, &refs->arrival[1 - first], stamps, maxStamps, &count, &settled))
         goto done;
+    HandShownHalf(shown, 1 - first, sent, settled, frame);
     // A reference is the mean of kSettleFrames frames: its noise is one
     // frame's over their square root.
     double n, refNoise;

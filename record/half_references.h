@@ -17,6 +17,7 @@ struct HalfArrival {
     int n;
     long long afterUs[HALF_ARRIVAL_FRAMES];
     FrameTiles t[HALF_ARRIVAL_FRAMES];
+    long long steadyAfterUs;   // how long after the sending the settled frames began
 };
 
 // The pictures stand where the camera rested while they settled (the mean
@@ -32,6 +33,22 @@ struct HalfReferences {
     HalfArrival arrival[2];
 };
 
+// Where the references and the rig's probes hand over each frame they took
+// that showed one half wholly, with the moment that half was sent: the
+// capture keeps them as frames of the recording. A null sink keeps none.
+struct ShownHalfSink {
+    void (*keep)(void *context, int half, long long sentUs, long long stampUs,
+                 const unsigned char *frame);
+    void *context;
+};
+
+static inline void HandShownHalf(const ShownHalfSink *sink, int half, long long sentUs,
+                                 long long stampUs, const unsigned char *frame)
+{
+    if (sink && sink->keep)
+        sink->keep(sink->context, half, sentUs, stampUs, frame);
+}
+
 // A frame shows only half h when no band of it holds more than 1.5% of the
 // other half (more where the camera's noise does not allow that much).
 #define HALF_BLEND_TOLERANCE 0.015
@@ -42,9 +59,10 @@ struct HalfReferences {
 // change alone and marked provisional unless `sure` asks for the long wait
 // that needs no proof. `frame` is scratch space for one frame. `stamps`
 // receives every frame's timestamp seen meanwhile (up to maxStamps), for
-// the period. Returns how many it stored.
+// the period. Returns how many it stored. The last frame of each settled
+// half goes to `shown`.
 int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
-                       int maxStamps);
+                       int maxStamps, const ShownHalfSink *shown);
 
 // How frame f (R G B) stands to half h, where its picture lines up best
 // with the references (v->shiftPx says how far off that is).

@@ -68,6 +68,25 @@ static void FollowClock(PacedPass *p, long long stamp)
     }
 }
 
+static void Judge(PacedPass *p, int k)
+{
+    Capture *c = p->capture;
+    int off = c->offPicture;
+    p->passed[k] = JudgeFrame(c, k);
+    p->offPicture[k] = c->offPicture != off;
+}
+
+// Judges the frames of the late run that sit in slots: the run has ended,
+// so none of them moves again.
+static void JudgeRun(PacedPass *p)
+{
+    for (int i = 0; i < p->run.n; i++) {
+        const LateFrame *f = &p->run.frame[i];
+        if (f->picture == LATE_PICTURE_IN_SLOT && p->came[f->slot] && p->passed[f->slot] < 0)
+            Judge(p, f->slot);
+    }
+}
+
 static void Keep(PacedPass *p, int k, long long stamp)
 {
     p->came[k] = p->capture->taken[k] = 1;
@@ -113,10 +132,12 @@ static int KeepTargeted(long long stamp, void *context)
     Capture *c = p->capture;
     int close = p->lastStamp >= 0 && stamp - p->lastStamp < Rig.periodUs / 2;
     p->lastStamp = stamp;
-    if (close)
+    if (close) {
         MoveRunBack(p);
-    else
+    } else {
+        JudgeRun(p);
         LateRunClear(&p->run);
+    }
     int k = AimedAt(p, stamp);
     LateFrame *f = LateRunAppend(&p->run);
     f->stamp = stamp;
@@ -180,7 +201,8 @@ static long long SendPaced(PacedPass *p, int k, long long previous, long long an
 void RunPacedPass(PacedPass *p, Capture *c)
 {
     for (int j = 0; j < p->count; j++) {
-        p->came[p->slots[j]] = 0;
+        p->came[p->slots[j]] = p->offPicture[p->slots[j]] = 0;
+        p->passed[p->slots[j]] = -1;
         p->target[p->slots[j]] = -1;
     }
     p->capture = c;
@@ -219,5 +241,10 @@ void RunPacedPass(PacedPass *p, Capture *c)
         if (Missing(p) > 0)
             WaitUntil(p->target[p->slots[p->aimed - 1]] + kTailPeriods * period, KeepTargeted, p);
     }
+    // The frames the last run held, and any a long run let go of.
+    LateRunClear(&p->run);
+    for (int j = 0; j < p->count; j++)
+        if (p->came[p->slots[j]] && p->passed[p->slots[j]] < 0)
+            Judge(p, p->slots[j]);
     p->aimed = p->finishing = 0;
 }

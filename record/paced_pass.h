@@ -15,6 +15,9 @@ struct PacedPass {
     // Per slot, set by the pass.
     long long target[BURST_FRAMES];   // the stamp its frame should bear; -1 if never aimed at
     int came[BURST_FRAMES];           // its frame came in this pass
+    int passed[BURST_FRAMES];         // ... and showed only its half (JudgeFrame; -1
+                                      // while not judged)
+    int offPicture[BURST_FRAMES];     // ... or did not fit the references at all
     // The pass's own, while it runs.
     Capture *capture;
     int aimed;                        // slots[0 .. aimed) have their targets
@@ -26,7 +29,9 @@ struct PacedPass {
 };
 
 // Runs the pass over p->slots (Rig must be measured). Either half may be
-// on screen afterwards.
+// on screen afterwards. Every frame that came is judged (JudgeFrame) as soon
+// as no later stamp can move it to another slot, while the pass waits for
+// the next ones: nothing is left to judge when the last frame is in.
 void RunPacedPass(PacedPass *p, Capture *c);
 
 #endif

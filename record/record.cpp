@@ -44,6 +44,7 @@
 #include "record/alike_halves.h"
 #include "record/burst.h"
 #include "record/camera_frames.h"
+#include "record/camera_period.h"
 #include "record/capture_state.h"
 #include "record/elapsed_clock.h"
 #include "record/frame_counts.h"
@@ -345,12 +346,52 @@ static int ReferencesKept(Capture *c)
     return kept;
 }
 
+// A frame the references or the rig's probes saw show one half wholly
+// fills the first slot that holds no frame yet, where that slot is of its
+// half: on a first recording those are the first slots, in the order the
+// camera took them, and the paced pass goes on from the ones after them
+// instead of taking again what the camera already showed. It is judged
+// once the pictures are settled.
+static void KeepShownHalf(void *context, int half, long long sent, long long stamp,
+                          const unsigned char *frame)
+{
+    Capture *c = (Capture *)context;
+    for (int k = 0; k < BURST_FRAMES; k++) {
+        if (c->taken[k])
+            continue;
+        if (k % 2 != half)
+            return;
+        memcpy(CaptureSlot(c, k), frame, c->frameSize);
+        c->timing->frames[k].sentUs = sent;
+        c->timing->frames[k].stampUs = stamp;
+        c->taken[k] = c->early[k] = 1;
+        return;
+    }
+}
+
+// The slots KeepShownHalf filled, judged against the settled pictures; or
+// emptied, when the pictures are taken again, or cannot tell the halves
+// apart (every frame is then taken after the fixed wait).
+static void JudgeEarlyFrames(Capture *c, int keep)
+{
+    for (int k = 0; k < BURST_FRAMES; k++) {
+        if (!c->early[k])
+            continue;
+        c->early[k] = 0;
+        if (keep && c->refs->distinct)
+            c->good[k] = JudgeFrame(c, k);
+        else
+            c->taken[k] = 0;
+    }
+}
+
 // 1. References, and the period from their stamps; 0 when there were too
 // few stamps for one.
 static int TakeReferences(Capture *c, int sure, long long *jitterUs)
 {
+    ShownHalfSink shown = {KeepShownHalf, c};
     int n = TakeHalfReferences(c->refs, sure, c->frame, c->referenceStamps,
-                               CAPTURE_REFERENCE_STAMPS);
+                               CAPTURE_REFERENCE_STAMPS, &shown);
     return MeasurePeriod(c->referenceStamps, n, ShortestPeriodUs(), &c->periodUs, jitterUs);
 }
 
@@ -362,13 +403,16 @@ static void TakeReferencesAndRig(Capture *c)
 {
     long long jitter = 0;
     int timed = 0;
+    ShownHalfSink shown = {KeepShownHalf, c};
     for (int sure = 0; sure < 2; sure++) {
+        JudgeEarlyFrames(c, 0);
         timed = TakeReferences(c, sure, &jitter);
         if (!c->refs->distinct || Rig.measured || !timed)
             break;
-        if (MeasureRig(c->refs, c->periodUs, jitter) || !c->refs->provisional)
+        if (MeasureRig(c->refs, c->periodUs, jitter, &shown) || !c->refs->provisional)
             break;
     }
+    JudgeEarlyFrames(c, 1);
     // The losses are counted at this recording's own period where it had
     // one; the passes aim at the rig's, kept from when it was measured.
     if (!timed)
@@ -442,22 +486,21 @@ static void PacedPasses(Capture *c)
                 pass.slots[pass.count++] = k;
         if (pass.count == 0)
             break;
+        c->offPicture = 0;
         RunPacedPass(&pass, c);
         FramePlaceList got;
         PlaceDeliveries(c, c->periodUs, &got);
         int good = 0, wrong = 0, judged = 0;
-        c->offPicture = 0;
         for (int j = 0; j < pass.count; j++) {
             int k = pass.slots[j];
             if (pass.came[k]) {
-                int off = c->offPicture;
                 judged++;
-                if (JudgeFrame(c, k)) {
+                if (pass.passed[k] > 0) {
                     c->good[k] = 1;
                     good++;
                 } else {
                     // Frames that did not fit say nothing of the rig.
-                    wrong += c->offPicture == off;
+                    wrong += !pass.offPicture[k];
                 }
             } else if (pass.target[k] >= 0 && c->periodUs > 0 &&
                        !Delivered(&got, pass.target[k])) {

@@ -1,17 +1,20 @@
-// Measuring the rig: the camera's period from its timestamps, then, by
-// sending halves at chosen moments before frames the camera will deliver,
-// the least lead that fills a frame with the new half and the greatest lead
-// that leaves a frame wholly under the old one. A camera free-runs and a
-// display refreshes on its own clock, so each is a sharp threshold in the
-// lead; every probe halves the interval one of them is known to lie in.
+// Measuring the rig: by sending halves at chosen moments before frames the
+// camera will deliver, the least lead that fills a frame with the new half
+// and the greatest lead that leaves a frame wholly under the old one. A
+// camera free-runs and a display refreshes on its own clock, so each is a
+// sharp threshold in the lead, known to lie in a bracket that every frame
+// of a sending may narrow. The sendings go out one after another without
+// waiting for each other's verdicts, as close as they can without one
+// touching a frame another still has to show.
 #include "record/rig_timing.h"
 
-#include <math.h>
 #include <stdlib.h>
+#include <string.h>
 
+#include "camera/camera.h"
+#include "camera/camera_health.h"
 #include "pattern/pattern.h"
 #include "record/camera_frames.h"
-#include "record/frame_places.h"
 #include "record/half_references.h"
 #include "record/rig_measure.h"
 #include "record/sort_order.h"
@@ -33,201 +36,6 @@ static const long long kProbeAheadUs = 3000;
 // stamps' own stray: a wake-up, a swap and the refresh around a sending
 // move by about a millisecond.
 static const long long kLeadMarginUs = 1000;
-
-// A gap within a fifth of a period of a whole number of periods is that
-// many periods: a camera's stamps stray by a few percent of a period, and a
-// late frame's short gap (under 0.45 of one) lands further off than this.
-static long long WholeSlack(long long c) { return c / 5; }
-
-// A late frame's pair is a gap and then one shorter than 0.45 of the
-// period: a frame half a period late would leave the same gaps as a lossy
-// link's three periods and then one of a period twice as long.
-static long long LatePairShortMost(long long c) { return c * 9 / 20; }
-
-// Whether two gaps in three are a whole multiple of c, and a gap other
-// than gaps[self] is one or three of it.
-static int PeriodFits(const long long *gaps, int g, long long c, int self)
-{
-    int whole = 0, odd = 0;
-    for (int j = 0; j < g; j++) {
-        long long k = llround((double)gaps[j] / (double)c);
-        if (llabs(gaps[j] - k * c) > WholeSlack(c))
-            continue;
-        whole++;
-        odd += j != self && (k == 1 || k == 3);
-    }
-    return whole * 3 >= g * 2 && odd > 0;
-}
-
-// Whether a gap is one or more whole periods of c.
-static int Whole(long long gap, long long c)
-{
-    long long k = llround((double)gap / (double)c);
-    return k >= 1 && llabs(gap - k * c) <= WholeSlack(c);
-}
-
-// Whether c fits the gaps between `stamps` once late frames are allowed
-// for: every gap is a whole multiple of c or the first of a late frame's
-// pair (a gap, then one under half as long and under 0.45 of c, the two
-// together a whole multiple). A frame half a period late cannot be told
-// from a lossy link's gaps of three periods and one at half the period,
-// so it is not allowed for; nor can two gaps of a period each be a pair.
-static int FitsWithLateFrames(const long long *stamps, int n, long long c)
-{
-    for (int i = 1; i < n; i++) {
-        long long gap = stamps[i] - stamps[i - 1];
-        long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : 0;
-        if (i + 1 < n && next < LatePairShortMost(c) && next * 2 < gap &&
-            Whole(gap + next, c)) {
-            i++;
-            continue;
-        }
-        if (Whole(gap, c))
-            continue;
-        // The stamps may begin after a late frame's long gap, or end
-        // before its short one.
-        if ((i == 1 && gap < LatePairShortMost(c)) || i == n - 1)
-            continue;
-        return 0;
-    }
-    return 1;
-}
-
-// The period from the sorted gaps: one where the camera lost nothing, more
-// after each frame it lost or damaged, and on a lossy link those can be
-// most of the gaps. Lost frames only ever lengthen gaps, so the period is
-// the shortest gap that two gaps in three are a whole multiple of, where
-// another gap is one or three of it too: a stray short gap has no such
-// company. A host that was stopped for a while takes the frames the camera
-// queued meanwhile in one burst, stamping each on arrival: the burst's gaps
-// are alike, and a whole fraction of every other gap within a fifth of
-// itself (a fifth of the period, near enough, where the host spent 6.6 ms
-// on each frame of a camera at 30 frames/s). Only the camera's own rate
-// tells such a gap from a period, so no gap under `shortest` is one. Then
-// the median of the one-period gaps. 0 when none fits.
-static long long PeriodFromGaps(const long long *gaps, int g, const long long *stamps, int n,
-                                long long shortest)
-{
-    long long median = gaps[g / 2];
-    for (int i = 0; i + 1 < g; i++) {
-        long long c = gaps[i];
-        if (c <= 0 || c < shortest || !PeriodFits(gaps, g, c, i))
-            continue;
-        // A frame stamped late leaves a gap short of a period before the
-        // next, and the short gap can be a whole fraction of the period
-        // (a frame 0.95 of a period late leaves a twentieth). The period is
-        // then the longest gap that fits every gap once late frames' pairs
-        // are allowed for. A gap under one and a half of c is c itself,
-        // give or take the stamps' stray.
-        for (int j = g - 1; j > i; j--)
-            if (gaps[j] >= c * 3 / 2 && FitsWithLateFrames(stamps, n, gaps[j])) {
-                c = gaps[j];
-                break;
-            }
-        // The median of the one-period gaps (within a quarter period of
-        // it), taken again about itself: the shortest gap is the stamps'
-        // jitter short of a period.
-        median = c;
-        for (int pass = 0; pass < 2; pass++) {
-            int from = 0, to = 0;
-            while (from < g && gaps[from] < median * 3 / 4)
-                from++;
-            to = from;
-            while (to < g && gaps[to] <= median * 5 / 4)
-                to++;
-            if (to > from)
-                median = gaps[(from + to) / 2];
-        }
-        break;
-    }
-    return median;
-}
-
-// The median is only as good as one gap; a straight line through every
-// stamp, each at its whole number of periods from the first, is as good as
-// the whole span, so targets many frames ahead stay on the grid. Stamps are
-// counted in places a few at a time (a median a few percent off would
-// miscount the span from the first stamp), and the ones the host stamped
-// late stay out of the line. `place` and `moved` are room for n each.
-static long long PeriodThroughStamps(const long long *stamps, int n, long long median,
-                                     long long *place, unsigned char *moved)
-{
-    FramePlaceList l = {stamps, place, moved, n, median};
-    FramePlaces(&l);
-    double sn = 0, st = 0, snn = 0, snt = 0;
-    int fitted = 0;
-    for (int i = 0; i < n; i++) {
-        if (moved[i])
-            continue;
-        double k = (double)place[i];
-        double t = (double)(stamps[i] - stamps[0]);
-        sn += k;
-        st += t;
-        snn += k * k;
-        snt += k * t;
-        fitted++;
-    }
-    double den = fitted * snn - sn * sn;
-    double slope = den > 0 ? (fitted * snt - sn * st) / den : (double)median;
-    // A line half a period off the median gap has miscounted places.
-    return slope > median / 2 && slope < median * 3 / 2 ? llround(slope) : median;
-}
-
-// How far the stamps stray from the period's grid: the 90th percentile of
-// the distances of gaps up to three periods from their multiple of the
-// period, so that one late wake-up of a driver does not widen every margin
-// for good. A late stamp's two gaps tell how late the host was, not how
-// the camera's own stamps stray: both are left out. So are gaps beyond
-// three periods and a half (a link that lost several frames in a row), and
-// a last gap further than an eighth of a period off the grid. `offs` is
-// room for n - 1.
-static long long StampStray(const long long *stamps, int n, long long period, long long *offs)
-{
-    int m = 0;
-    for (int i = 1; i < n; i++) {
-        long long gap = stamps[i] - stamps[i - 1];
-        long long next = i + 1 < n ? stamps[i + 1] - stamps[i] : period;
-        long long off = llabs(gap - llround((double)gap / (double)period) * period);
-        // The last gap's stamp may be late with no next one to show it.
-        if (gap > period / 2 && gap < period * 7 / 2 && next > period / 2 &&
-            (i < n - 1 || off <= period / 8))
-            offs[m++] = off;
-    }
-    qsort(offs, (size_t)m, sizeof *offs, CompareTimes);
-    return m > 0 ? offs[(m * 9) / 10 < m ? (m * 9) / 10 : m - 1] : 0;
-}
-
-int MeasurePeriod(const long long *stamps, int n, long long shortestUs, long long *period,
-                  long long *jitter)
-{
-    long long *gaps = NULL, *place = NULL, median = 0;
-    unsigned char *moved = NULL;
-    int g = 0, measured = 0;
-    if (n < 4)
-        goto done;
-    gaps = (long long *)malloc(sizeof *gaps * (size_t)(n - 1));
-    place = (long long *)malloc(sizeof *place * (size_t)n);
-    moved = (unsigned char *)malloc((size_t)n);
-    if (!gaps || !place || !moved)
-        goto done;
-    for (int i = 1; i < n; i++)
-        if (stamps[i] > stamps[i - 1])
-            gaps[g++] = stamps[i] - stamps[i - 1];
-    if (g < 3)
-        goto done;
-    qsort(gaps, (size_t)g, sizeof *gaps, CompareTimes);
-    median = PeriodFromGaps(gaps, g, stamps, n, shortestUs);
-    if (median <= 0)
-        goto done;
-    *period = PeriodThroughStamps(stamps, n, median, place, moved);
-    *jitter = StampStray(stamps, n, *period, gaps);
-    measured = 1;
-done:
-    free(gaps);
-    free(place);
-    free(moved);
-    return measured;
-}
 
 struct Brackets {
     long long newLo, newHi;   // the new-half threshold lies in (newLo, newHi]
@@ -273,51 +81,6 @@ static int Observe(Brackets *b, long long l, const HalfVerdict *v, int fromOther
     return 0;
 }
 
-// One probe: the next half goes out `lead` before a frame the camera will
-// deliver (on the grid through *last, the newest stamp seen, when known);
-// every frame up to the first that shows the new half wholly narrows the
-// brackets, and the frames after it have nothing more to say. It always
-// sends exactly one half. 0 when the camera never showed the new half.
-static int Probe(const HalfReferences *refs, unsigned char *frame, long long lead,
-                 long long period, long long *last, Brackets *b)
-{
-    int newHalf = PatternPhase;
-    long long anchor = *last >= 0 ? *last : NextFrame(-1, NULL);
-    if (anchor < 0) {
-        SendHalf();
-        return 0;
-    }
-    long long target = anchor;
-    while (target - lead < CameraNow() + kProbeAheadUs)
-        target += period;
-    WaitUntil(target - lead, NULL, NULL);
-    long long sent = SendHalf();
-    // A frame that did not show the new half yet is observed once the next
-    // one is in: a frame the host stamped late (see frame_places.h) would
-    // otherwise say the half needs that much longer.
-    HalfVerdict held;
-    long long heldLead = -1;
-    while (CameraNow() - sent < kProbeBoundUs) {
-        long long stamp = NextFrame(-1, frame);
-        if (stamp < 0)
-            break;
-        *last = stamp;
-        long long l = stamp - sent;
-        if (heldLead >= 0)
-            Observe(b, l - heldLead < period / 2 ? l - period : heldLead, &held, 1);
-        heldLead = -1;
-        HalfVerdict v;
-        HalfCheck(refs, frame, newHalf, &v);
-        if (v.only)
-            return Observe(b, l, &v, 1);
-        held = v;
-        heldLead = l;
-    }
-    if (heldLead >= 0)
-        Observe(b, heldLead, &held, 1);
-    return 0;
-}
-
 // The leads the brackets allow, cautious ends first (where stray stamps
 // made a bracket cross, its cautious end), and how many frame periods apart
 // they put the halves.
@@ -351,17 +114,270 @@ static int Enough(const Brackets *b, long long margin, long long period)
            (b->newHi - b->newLo <= kNarrowUs && b->oldHi - b->oldLo <= kNarrowUs);
 }
 
-int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs)
+// A sending of the probes: one half, sent at a moment chosen in the
+// camera's period. Its frames narrow the brackets until the first that
+// shows the half wholly.
+struct Sending {
+    long long at;      // when the half went out
+    long long phase;   // its lead's place in the period: where its frames test
+    int half;
+    int done;          // it has said all it can: a frame showed the half
+                       // wholly, or the next sending's frames began
+};
+
+// The probes while they run. Each goes out as soon as it can no longer
+// touch a frame that the ones before still have to show (Spacing), without
+// waiting for their verdicts; it is aimed where the brackets are expected
+// to narrow the most, counting the leads the sendings in flight will test.
+struct Prober {
+    const HalfReferences *refs;
+    const ShownHalfSink *shown;
+    unsigned char *frame;    // the newest frame, R G B
+    Brackets b;
+    long long period, margin;
+    Sending s[kProbes];
+    int n;
+    long long newest;        // the newest stamp: the grid runs through it
+    int waitAll;             // the wait ends once every sending is done
+    int waitEnough;          // ... or once the brackets are narrow enough
+    // A frame that did not show its half is observed once the next one is
+    // in: a frame the host stamped late (see frame_places.h) would
+    // otherwise say the half needs that much longer.
+    int holding;
+    long long heldStamp;
+    FrameTiles held;
+};
+
+// The lead below which no sending touches a frame, for certain: the
+// old-half bracket's low end, less the margin (a frame stamped before a
+// sending never shows it).
+static long long Untouched(const Prober *p)
+{
+    long long lo = p->b.oldLo <= -kNever ? 0 : p->b.oldLo - p->margin;
+    return lo > 0 ? lo : 0;
+}
+
+// How long after a sending the next may go: any frame the next one touches
+// is then stamped at least the new-half lead after this one, so it shows
+// this one's half wholly but for the next one's change, and tells of that
+// change alone. 0 while the new-half bracket has no upper end: the sending
+// must then have shown its half first.
+static long long Spacing(const Prober *p)
+{
+    return p->b.newHi >= kNever ? 0 : p->b.newHi + p->margin - Untouched(p);
+}
+
+// The sending a frame stamped at t belongs to: the latest that may have
+// touched it (-1: none). Spacing saw to it that the one before was shown
+// wholly on that frame by then.
+static int SendingOf(const Prober *p, long long t)
+{
+    for (int i = p->n - 1; i >= 0; i--)
+        if (t - p->s[i].at > Untouched(p))
+            return i;
+    return -1;
+}
+
+static int AllDone(const Prober *p)
+{
+    for (int i = 0; i < p->n; i++)
+        if (!p->s[i].done)
+            return 0;
+    return 1;
+}
+
+// The sending a frame belongs to, once it is known: the sendings before it
+// have nothing more to say, their later frames being its own.
+static int Owner(Prober *p, long long t)
+{
+    int i = SendingOf(p, t);
+    for (int j = 0; j < i; j++)
+        p->s[j].done = 1;
+    return i < 0 || p->s[i].done ? -1 : i;
+}
+
+// What a frame stamped at t says of the sending it belongs to, until one
+// of its frames showed the half wholly. 1 when this one did.
+static int ObserveFrame(Prober *p, long long t, const FrameTiles *tiles)
+{
+    int i = Owner(p, t);
+    if (i < 0)
+        return 0;
+    HalfVerdict v;
+    HalfCheckTiles(p->refs, tiles, p->s[i].half, &v);
+    p->s[i].done = Observe(&p->b, t - p->s[i].at, &v, 1);
+    return p->s[i].done;
+}
+
+// Every frame that comes while the probes run. The first frame of a
+// sending that shows its half wholly goes to the capture too.
+static int ProbeFrame(long long stamp, void *context)
+{
+    Prober *p = (Prober *)context;
+    Camera.getRGB(p->frame);
+    if (p->holding) {
+        p->holding = 0;
+        long long t = stamp - p->heldStamp < p->period / 2 ? stamp - p->period : p->heldStamp;
+        ObserveFrame(p, t, &p->held);
+    }
+    p->newest = stamp;
+    FrameTiles tiles;
+    TileMeans(p->frame, p->refs->width, p->refs->height, &tiles);
+    int i = Owner(p, stamp);
+    if (i >= 0) {
+        HalfVerdict v;
+        HalfCheckTiles(p->refs, &tiles, p->s[i].half, &v);
+        if (v.only) {
+            p->s[i].done = Observe(&p->b, stamp - p->s[i].at, &v, 1);
+            HandShownHalf(p->shown, p->s[i].half, p->s[i].at, stamp, p->frame);
+        } else {
+            p->holding = 1;
+            p->heldStamp = stamp;
+            p->held = tiles;
+        }
+    }
+    return (p->waitAll && AllDone(p)) ||
+           (p->waitEnough && Enough(&p->b, p->margin, p->period));
+}
+
+// Waits until every sending is done; 0 when the last did not show its half
+// within the bound.
+static int WaitAllDone(Prober *p)
+{
+    if (AllDone(p))
+        return 1;
+    p->waitAll = 1;
+    WaitUntil(p->s[p->n - 1].at + kProbeBoundUs, ProbeFrame, p);
+    p->waitAll = 0;
+    return AllDone(p);
+}
+
+// Where the cautious end of the bracket [lo, hi] (hi, or lo when
+// `low`) is expected to stand once the bracket is cut at every lead of the
+// given phases in the period, the threshold as likely anywhere in it as
+// anywhere else: the cut just beyond the threshold becomes that end.
+static double EndAfter(long long lo, long long hi, const long long *phases, int n,
+                       long long period, int low)
+{
+    enum { kMostCuts = 64 };
+    if (hi <= lo)
+        return (double)(low ? lo : hi);
+    long long cut[kMostCuts];
+    int m = 0;
+    for (int j = 0; j < n; j++)
+        for (long long x = lo + ((phases[j] - lo) % period + period) % period;
+             x < hi && m < kMostCuts; x += period)
+            if (x > lo)
+                cut[m++] = x;
+    qsort(cut, (size_t)m, sizeof *cut, CompareTimes);
+    double sum = 0, from = (double)lo;
+    for (int k = 0; k <= m; k++) {
+        double to = k < m ? (double)cut[k] : (double)hi;
+        sum += (to - from) * (low ? from : to);
+        from = to;
+    }
+    return sum / (double)(hi - lo);
+}
+
+// The span between the cautious leads the brackets are expected to leave
+// once the sendings of these phases have tested them: what the pacing
+// needs narrowed.
+static double SpanAfter(const Brackets *b, const long long *phases, int n, long long period)
+{
+    return EndAfter(b->newLo, b->newHi, phases, n, period, 0) -
+           EndAfter(b->oldLo, b->oldHi, phases, n, period, 1);
+}
+
+// The phases tried for a probe's lead, across one period.
+static const int kPhases = 64;
+
+// When a sending aimed `lead` before a frame of the camera's grid can go
+// out, no sooner than `due`.
+static long long SendingTime(const Prober *p, long long lead, long long due)
+{
+    long long earliest = CameraNow() + kProbeAheadUs;
+    if (earliest < due)
+        earliest = due;
+    long long at = p->newest - lead;
+    if (at < earliest)
+        at += (earliest - at + p->period - 1) / p->period * p->period;
+    return at;
+}
+
+// The lead above the new bracket's low end at this phase of the period.
+static long long LeadAtPhase(const Brackets *b, long long phase, long long period)
+{
+    long long lead = b->newLo + ((phase - b->newLo) % period + period) % period;
+    return lead > b->newLo ? lead : lead + period;
+}
+
+// The next probe's lead, for a sending no sooner than `due`. With a
+// bracket still open, into it (the new one first). Otherwise a sending's
+// frames test each bracket at every lead a whole number of periods from
+// its own: the phase is the one expected to narrow the span between the
+// cautious leads the most for the time it takes (from `due` until the
+// sending after it may go), once the sendings in flight have tested
+// theirs too.
+static long long ProbeLead(const Prober *p, long long due)
+{
+    const Brackets *b = &p->b;
+    long long period = p->period;
+    if (b->newHi >= kNever || b->newLo <= -kNever)
+        return Mid(b->newLo, b->newHi, period);
+    if (b->oldHi >= kNever || b->oldLo <= -kNever)
+        return Mid(b->oldLo, b->oldHi, period);
+    long long phases[kProbes + 1];
+    int n = 0;
+    for (int i = 0; i < p->n; i++)
+        if (!p->s[i].done)
+            phases[n++] = p->s[i].phase;
+    double before = SpanAfter(b, phases, n, period);
+    long long spacing = Spacing(p), from = due > 0 ? due : CameraNow(), lead = -1;
+    double most = -1;
+    for (int k = 0; k < kPhases; k++) {
+        phases[n] = period * k / kPhases;
+        double after = SpanAfter(b, phases, n + 1, period);
+        long long l = LeadAtPhase(b, phases[n], period);
+        double rate = (before - after) / (double)(SendingTime(p, l, due) - from + spacing);
+        if (lead < 0 || rate > most) {
+            most = rate;
+            lead = l;
+        }
+    }
+    return lead;
+}
+
+// Sends the next half `lead` before a frame of the camera's grid, no
+// sooner than `due`.
+static void SendProbe(Prober *p, long long lead, long long due)
+{
+    WaitUntil(SendingTime(p, lead, due), ProbeFrame, p);
+    Sending *s = &p->s[p->n++];
+    s->half = PatternPhase;
+    s->phase = (lead % p->period + p->period) % p->period;
+    s->done = 0;
+    s->at = SendHalf();
+}
+
+int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
+               const ShownHalfSink *shown)
 {
     Rig.measured = 0;
     Rig.periodUs = periodUs;
     Rig.jitterUs = jitterUs;
     if (!refs->distinct)
         return 0;
-    unsigned char *frame = (unsigned char *)malloc(refs->frameSize);
-    if (!frame)
+    Prober p;
+    memset(&p, 0, sizeof p);
+    p.refs = refs;
+    p.shown = shown;
+    p.period = periodUs;
+    p.margin = kLeadMarginUs + jitterUs;
+    p.frame = (unsigned char *)malloc(refs->frameSize);
+    if (!p.frame)
         return 0;
-    Brackets b = {-kNever, kNever, -kNever, kNever};
+    p.b.newLo = p.b.oldLo = -kNever;
+    p.b.newHi = p.b.oldHi = kNever;
     // The references' own sendings were probes at leads nobody chose:
     // half 1's went out over half 0, half 0's over whatever was on screen.
     for (int h = 0; h < 2; h++) {
@@ -374,24 +390,45 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
             long long l = a->afterUs[i];
             if (!v.only && i + 1 < a->n && a->afterUs[i + 1] - l < periodUs / 2)
                 l = a->afterUs[i + 1] - periodUs;
-            if (Observe(&b, l, &v, h == 1))
+            if (Observe(&p.b, l, &v, h == 1))
                 break;
         }
     }
-    long long margin = kLeadMarginUs + Rig.jitterUs, last = -1;
-    int ok = 1;
-    for (int i = 0; i < kProbes && ok && !Enough(&b, margin, Rig.periodUs); i++) {
-        // Each probe halves the wider bracket (an open one first).
-        long long newWidth = b.newHi >= kNever || b.newLo <= -kNever ? kNever : b.newHi - b.newLo;
-        long long oldWidth = b.oldHi >= kNever || b.oldLo <= -kNever ? kNever : b.oldHi - b.oldLo;
-        long long lead = newWidth >= oldWidth ? Mid(b.newLo, b.newHi, Rig.periodUs)
-                                              : Mid(b.oldLo, b.oldHi, Rig.periodUs);
-        ok = Probe(refs, frame, lead, Rig.periodUs, &last, &b);
+    p.newest = DropQueuedFrames();
+    if (p.newest < 0)
+        p.newest = NextFrame(-1, NULL);
+    int ok = p.newest >= 0;
+    long long due = 0;
+    int enough = 0;
+    while (ok) {
+        // The verdicts of the sendings in flight come in meanwhile.
+        if (p.n > 0 && Spacing(&p) == 0) {
+            ok = WaitAllDone(&p);
+        } else {
+            p.waitEnough = 1;
+            WaitUntil(due, ProbeFrame, &p);
+            p.waitEnough = 0;
+        }
+        enough = Enough(&p.b, p.margin, p.period);
+        if (!ok || enough || p.n == kProbes)
+            break;
+        if (CameraGone() || FramesOutOfTime()) {
+            ok = 0;
+            break;
+        }
+        SendProbe(&p, ProbeLead(&p, due), due);
+        due = p.s[p.n - 1].at + Spacing(&p);
     }
-    free(frame);
-    if (!ok || b.newHi >= kNever || b.oldLo <= -kNever)
+    // Once the brackets are narrow enough, the sendings still in flight
+    // have nothing to add that the pacing needs: the paced pass may start
+    // at once, from whichever half they left on screen.
+    ok = ok && (enough || WaitAllDone(&p));
+    if (p.holding)
+        ObserveFrame(&p, p.heldStamp, &p.held);
+    free(p.frame);
+    if (!ok || p.b.newHi >= kNever || p.b.oldLo <= -kNever)
         return 0;
-    Leads(&b, margin, &Rig.newLeadUs, &Rig.oldLeadUs);
+    Leads(&p.b, p.margin, &Rig.newLeadUs, &Rig.oldLeadUs);
     Rig.measured = 1;
     return 1;
 }

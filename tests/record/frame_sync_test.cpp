@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "record/camera_period.h"
 #include "record/frame_tiles.h"
 #include "record/half_fit.h"
-#include "record/rig_measure.h"
 
 namespace {
 
