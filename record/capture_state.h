@@ -30,6 +30,7 @@ struct Capture {
     int taken[BURST_FRAMES];      // the slot holds a frame taken for it
     int good[BURST_FRAMES];       // ... and that frame showed only its half
     int linkLost[BURST_FRAMES];   // a pass found the slot's frame lost or damaged on the way
+    long long lostAt[BURST_FRAMES];   // ... the time of the grid place it should have filled
     int early[BURST_FRAMES];      // the references or the rig's probes took its frame, not
                                   // yet judged
     int wrongAtFirst;             // frames the first paced pass took that showed the wrong half

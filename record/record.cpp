@@ -505,6 +505,7 @@ static void PacedPasses(Capture *c)
             } else if (pass.target[k] >= 0 && c->periodUs > 0 &&
                        !Delivered(&got, pass.target[k])) {
                 c->linkLost[k] = 1;
+                c->lostAt[k] = pass.target[k];
             }
         }
         if (!PicturesStillFit(c, judged, firstWithThese) && !c->picturesRetaken) {
@@ -574,7 +575,6 @@ static void RetakeWithHalfHeld(Capture *c)
 static int FinishCapture(Capture *c, BurstResult *result)
 {
     for (int k = 0; k < BURST_FRAMES; k++) {
-        result->retaken += c->linkLost[k];
         result->got += c->taken[k];
         result->failed += c->taken[k] && c->timing->frames[k].check == FRAME_FAILED;
     }
@@ -584,6 +584,14 @@ static int FinishCapture(Capture *c, BurstResult *result)
     PlaceDeliveries(c, c->periodUs, &all);
     FramesLogStamps(NULL, 0);
     result->lost = CountSkippedAndLost(c, &all);
+    // A slot counts as taken again for a loss only where the count over
+    // every stamp finds its place empty too. A pass decides on the stamps it
+    // has; a host that was stopped takes the frames queued meanwhile in one
+    // burst, stamped on arrival, and the stamps that follow can show that
+    // the place a pass took for empty was filled after all: that slot was
+    // taken again for the stall, and no frame was lost.
+    for (int k = 0; k < BURST_FRAMES; k++)
+        result->retaken += c->linkLost[k] && !Delivered(&all, c->lostAt[k]);
     if (c->refs->distinct && c->wrongAtFirst > kStaleRigWrong)
         Rig.measured = 0;
     // Every recording starts with half 0.
