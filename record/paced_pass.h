@@ -17,7 +17,8 @@ struct PacedPass {
     int came[BURST_FRAMES];           // its frame came in this pass
     int passed[BURST_FRAMES];         // ... and showed only its half (JudgeFrame; -1
                                       // while not judged)
-    int offPicture[BURST_FRAMES];     // ... or did not fit the references at all
+    int offPicture[BURST_FRAMES];     // ... or did not fit the references, or stood
+                                      // off them further than a shaky mount moves
     // The pass's own, while it runs.
     Capture *capture;
     int aimed;                        // slots[0 .. aimed) have their targets
