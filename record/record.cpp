@@ -386,12 +386,11 @@ static void JudgeEarlyFrames(Capture *c, int keep)
 }
 
 // 1. References, and the period from their stamps; 0 when there were too
-// few stamps for one.
-static int TakeReferences(Capture *c, int sure, long long *jitterUs)
+// few stamps for one. The frames that showed a half wholly go to `shown`.
+static int TakeReferences(Capture *c, int sure, const ShownHalfSink *shown, long long *jitterUs)
 {
-    ShownHalfSink shown = {KeepShownHalf, c};
     int n = TakeHalfReferences(c->refs, sure, c->frame, c->referenceStamps,
-                               CAPTURE_REFERENCE_STAMPS, &shown);
+                               CAPTURE_REFERENCE_STAMPS, shown);
     return MeasurePeriod(c->referenceStamps, n, ShortestPeriodUs(), &c->periodUs, jitterUs);
 }
 
@@ -406,7 +405,7 @@ static void TakeReferencesAndRig(Capture *c)
     ShownHalfSink shown = {KeepShownHalf, c};
     for (int sure = 0; sure < 2; sure++) {
         JudgeEarlyFrames(c, 0);
-        timed = TakeReferences(c, sure, &jitter);
+        timed = TakeReferences(c, sure, &shown, &jitter);
         if (!c->refs->distinct || Rig.measured || !timed)
             break;
         if (MeasureRig(c->refs, c->periodUs, jitter, &shown) || !c->refs->provisional)

@@ -172,8 +172,9 @@ static long long Spacing(const Prober *p)
 // wholly on that frame by then.
 static int SendingOf(const Prober *p, long long t)
 {
+    long long untouched = Untouched(p);
     for (int i = p->n - 1; i >= 0; i--)
-        if (t - p->s[i].at > Untouched(p))
+        if (t - p->s[i].at > untouched)
             return i;
     return -1;
 }
@@ -196,36 +197,35 @@ static int Owner(Prober *p, long long t)
     return i < 0 || p->s[i].done ? -1 : i;
 }
 
-// What a frame stamped at t says of the sending it belongs to, until one
-// of its frames showed the half wholly. 1 when this one did.
-static int ObserveFrame(Prober *p, long long t, const FrameTiles *tiles)
+// What the held frame, placed at t, says of the sending it belongs to,
+// while that one has more to say.
+static void ObserveHeld(Prober *p, long long t)
 {
     int i = Owner(p, t);
     if (i < 0)
-        return 0;
+        return;
     HalfVerdict v;
-    HalfCheckTiles(p->refs, tiles, p->s[i].half, &v);
+    HalfCheckTiles(p->refs, &p->held, p->s[i].half, &v);
     p->s[i].done = Observe(&p->b, t - p->s[i].at, &v, 1);
-    return p->s[i].done;
 }
 
-// Every frame that comes while the probes run. The first frame of a
-// sending that shows its half wholly goes to the capture too.
+// Every frame that comes while the probes run. One that shows its sending's
+// half wholly is observed at once and goes to the capture too; one that
+// does not is held until the next frame tells whether it was stamped late.
 static int ProbeFrame(long long stamp, void *context)
 {
     Prober *p = (Prober *)context;
-    Camera.getRGB(p->frame);
     if (p->holding) {
         p->holding = 0;
-        long long t = stamp - p->heldStamp < p->period / 2 ? stamp - p->period : p->heldStamp;
-        ObserveFrame(p, t, &p->held);
+        ObserveHeld(p, stamp - p->heldStamp < p->period / 2 ? stamp - p->period : p->heldStamp);
     }
     p->newest = stamp;
-    FrameTiles tiles;
-    TileMeans(p->frame, p->refs->width, p->refs->height, &tiles);
     int i = Owner(p, stamp);
     if (i >= 0) {
+        FrameTiles tiles;
         HalfVerdict v;
+        Camera.getRGB(p->frame);
+        TileMeans(p->frame, p->refs->width, p->refs->height, &tiles);
         HalfCheckTiles(p->refs, &tiles, p->s[i].half, &v);
         if (v.only) {
             p->s[i].done = Observe(&p->b, stamp - p->s[i].at, &v, 1);
@@ -424,7 +424,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
     // at once, from whichever half they left on screen.
     ok = ok && (enough || WaitAllDone(&p));
     if (p.holding)
-        ObserveFrame(&p, p.heldStamp, &p.held);
+        ObserveHeld(&p, p.heldStamp);
     free(p.frame);
     if (!ok || p.b.newHi >= kNever || p.b.oldLo <= -kNever)
         return 0;
