@@ -104,6 +104,14 @@ long long SendHalf(void)
 
 long long LastHalfSent(void) { return LastSent; }
 
+void TakeQueuedFrames(FrameSink take, void *context)
+{
+    PumpEvents();
+    while (Grab(0) == 0)
+        if (take(Camera.FrameTimestamp(), context))
+            return;
+}
+
 void WaitUntil(long long until, FrameSink take, void *context)
 {
     if (Deadline > 0 && until > Deadline)

@@ -28,6 +28,9 @@ long long LastHalfSent(void);
 typedef int (*FrameSink)(long long stampUs, void *context);
 void WaitUntil(long long until, FrameSink take, void *context);
 
+// Hands every frame already queued to `take`, until it returns nonzero.
+void TakeQueuedFrames(FrameSink take, void *context);
+
 long long CameraNow(void);
 
 // The recording's overall bound: from now on nothing waits past `until`

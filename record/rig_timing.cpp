@@ -26,6 +26,10 @@ static const int kProbes = 10;
 // in (a wake-up may then come 2.5 ms late), or both are known this closely.
 static const long long kWindowUs = 5000;
 static const long long kNarrowUs = 2000;
+// The probes aim at leads that would leave a window this much wider: one
+// that only just fits has nothing to spare for a wake-up later than that,
+// and every later recording of the process paces on the same leads.
+static const long long kAimSlackUs = 2000;
 static const long long kProbeBoundUs = 1500000;
 // An open end of a bracket: no lead is ever this long.
 static const long long kNever = 1LL << 60;
@@ -36,6 +40,9 @@ static const long long kProbeAheadUs = 3000;
 // stamps' own stray: a wake-up, a swap and the refresh around a sending
 // move by about a millisecond.
 static const long long kLeadMarginUs = 1000;
+// A frame reaches the program a little after its stamp: a held frame whose
+// next one has not come this long after half a period was not stamped late.
+static const long long kArrivalUs = 2000;
 
 struct Brackets {
     long long newLo, newHi;   // the new-half threshold lies in (newLo, newHi]
@@ -135,14 +142,16 @@ struct Prober {
     unsigned char *frame;    // the newest frame, R G B
     Brackets b;
     long long period, margin;
+    long long stray;         // how far a frame's lead lands from its aim
     Sending s[kProbes];
     int n;
     long long newest;        // the newest stamp: the grid runs through it
     int waitAll;             // the wait ends once every sending is done
     int waitEnough;          // ... or once the brackets are narrow enough
+    int waitOver;            // the wait just ended for one of those
     // A frame that did not show its half is observed once the next one is
-    // in: a frame the host stamped late (see frame_places.h) would
-    // otherwise say the half needs that much longer.
+    // in, or overdue: a frame the host stamped late (see frame_places.h)
+    // would otherwise say the half needs that much longer.
     int holding;
     long long heldStamp;
     FrameTiles held;
@@ -209,6 +218,12 @@ static void ObserveHeld(Prober *p, long long t)
     p->s[i].done = Observe(&p->b, t - p->s[i].at, &v, 1);
 }
 
+static int WaitOver(const Prober *p)
+{
+    return (p->waitAll && AllDone(p)) ||
+           (p->waitEnough && Enough(&p->b, p->margin, p->period));
+}
+
 // Every frame that comes while the probes run. One that shows its sending's
 // half wholly is observed at once and goes to the capture too; one that
 // does not is held until the next frame tells whether it was stamped late.
@@ -236,8 +251,38 @@ static int ProbeFrame(long long stamp, void *context)
             p->held = tiles;
         }
     }
-    return (p->waitAll && AllDone(p)) ||
-           (p->waitEnough && Enough(&p->b, p->margin, p->period));
+    p->waitOver = WaitOver(p);
+    // A frame held ends the wait too, so that it is not held past its time.
+    return p->waitOver || p->holding;
+}
+
+// When the held frame's next one is overdue.
+static long long Overdue(const Prober *p)
+{
+    return p->heldStamp + p->period / 2 + kArrivalUs;
+}
+
+// Waits until `until`, or until the wait is over, observing the held frame
+// once its next one is overdue rather than a period later when it comes.
+static void ProbeWait(Prober *p, long long until)
+{
+    p->waitOver = 0;
+    while (!p->waitOver && !CameraGone() && !FramesOutOfTime()) {
+        if (p->holding && CameraNow() >= Overdue(p)) {
+            // A frame that came but was not taken yet still decides.
+            long long held = p->heldStamp;
+            TakeQueuedFrames(ProbeFrame, p);
+            if (p->holding && p->heldStamp == held) {
+                p->holding = 0;
+                ObserveHeld(p, held);
+                p->waitOver = WaitOver(p);
+            }
+            continue;
+        }
+        if (CameraNow() >= until)
+            return;
+        WaitUntil(p->holding && Overdue(p) < until ? Overdue(p) : until, ProbeFrame, p);
+    }
 }
 
 // Waits until every sending is done; 0 when the last did not show its half
@@ -247,36 +292,56 @@ static int WaitAllDone(Prober *p)
     if (AllDone(p))
         return 1;
     p->waitAll = 1;
-    WaitUntil(p->s[p->n - 1].at + kProbeBoundUs, ProbeFrame, p);
+    ProbeWait(p, p->s[p->n - 1].at + kProbeBoundUs);
     p->waitAll = 0;
     return AllDone(p);
 }
 
-// Where the cautious end of the bracket [lo, hi] (hi, or lo when
-// `low`) is expected to stand once the bracket is cut at every lead of the
-// given phases in the period, the threshold as likely anywhere in it as
-// anywhere else: the cut just beyond the threshold becomes that end.
-static double EndAfter(long long lo, long long hi, const long long *phases, int n,
-                       long long period, int low)
+enum { kMostCuts = 64 };
+
+// The ends the bracket [lo, hi] may be left with once it is cut at every
+// lead of the given phases in the period, each cut landing `shift` from
+// where it was aimed, and the chance of each, the threshold as likely
+// anywhere in the bracket as anywhere else: the cut just beyond the
+// threshold becomes the bracket's cautious end (hi, or lo when `low`).
+// Returns how many; `chance` and `end` are room for kMostCuts + 1.
+static int EndsAfter(long long lo, long long hi, const long long *phases, int n,
+                     long long period, long long shift, int low, double *chance, double *end)
 {
-    enum { kMostCuts = 64 };
-    if (hi <= lo)
-        return (double)(low ? lo : hi);
+    if (hi <= lo) {
+        chance[0] = 1;
+        end[0] = (double)(low ? lo : hi);
+        return 1;
+    }
     long long cut[kMostCuts];
     int m = 0;
-    for (int j = 0; j < n; j++)
-        for (long long x = lo + ((phases[j] - lo) % period + period) % period;
+    for (int j = 0; j < n; j++) {
+        long long phase = phases[j] + shift;
+        for (long long x = lo + ((phase - lo) % period + period) % period;
              x < hi && m < kMostCuts; x += period)
             if (x > lo)
                 cut[m++] = x;
+    }
     qsort(cut, (size_t)m, sizeof *cut, CompareTimes);
-    double sum = 0, from = (double)lo;
+    double from = (double)lo;
     for (int k = 0; k <= m; k++) {
         double to = k < m ? (double)cut[k] : (double)hi;
-        sum += (to - from) * (low ? from : to);
+        chance[k] = (to - from) / (double)(hi - lo);
+        end[k] = low ? from : to;
         from = to;
     }
-    return sum / (double)(hi - lo);
+    return m + 1;
+}
+
+// Where the cautious end of the bracket is expected to stand once cut.
+static double EndAfter(long long lo, long long hi, const long long *phases, int n,
+                       long long period, int low)
+{
+    double chance[kMostCuts + 1], end[kMostCuts + 1], sum = 0;
+    int m = EndsAfter(lo, hi, phases, n, period, 0, low, chance, end);
+    for (int k = 0; k < m; k++)
+        sum += chance[k] * end[k];
+    return sum;
 }
 
 // The span between the cautious leads the brackets are expected to leave
@@ -286,6 +351,31 @@ static double SpanAfter(const Brackets *b, const long long *phases, int n, long 
 {
     return EndAfter(b->newLo, b->newHi, phases, n, period, 0) -
            EndAfter(b->oldLo, b->oldHi, phases, n, period, 1);
+}
+
+// How far the span between the cautious leads is expected to stand, once
+// the sendings of these phases have tested the brackets, beyond the widest
+// that leaves the pacing its window (and the slack) at the fewest periods
+// the brackets allow: below that, a narrower span gains the pacing
+// nothing. Each cut is taken `stray` off its aim, the wrong way for the
+// bracket it cuts: a frame lands up to that far from the grid.
+static double ExcessAfter(const Brackets *b, const long long *phases, int n, long long period,
+                          long long margin, long long stray)
+{
+    double newChance[kMostCuts + 1], newEnd[kMostCuts + 1];
+    double oldChance[kMostCuts + 1], oldEnd[kMostCuts + 1];
+    int a = EndsAfter(b->newLo, b->newHi, phases, n, period, stray, 0, newChance, newEnd);
+    int c = EndsAfter(b->oldLo, b->oldHi, phases, n, period, -stray, 1, oldChance, oldEnd);
+    long long periods = Periods(b->newLo - b->oldHi + 2 * margin, period);
+    double widest = (double)(periods * period - kWindowUs - kAimSlackUs);
+    double sum = 0;
+    for (int i = 0; i < a; i++)
+        for (int j = 0; j < c; j++) {
+            double over = newEnd[i] - oldEnd[j] + 2 * margin - widest;
+            if (over > 0)
+                sum += newChance[i] * oldChance[j] * over;
+        }
+    return sum;
 }
 
 // The phases tried for a probe's lead, across one period.
@@ -314,10 +404,11 @@ static long long LeadAtPhase(const Brackets *b, long long phase, long long perio
 // The next probe's lead, for a sending no sooner than `due`. With a
 // bracket still open, into it (the new one first). Otherwise a sending's
 // frames test each bracket at every lead a whole number of periods from
-// its own: the phase is the one expected to narrow the span between the
-// cautious leads the most for the time it takes (from `due` until the
-// sending after it may go), once the sendings in flight have tested
-// theirs too.
+// its own: the phase is the one expected to bring the span between the
+// cautious leads the furthest towards the pacing's need for the time it
+// takes (from `due` until the sending after it may go), once the sendings
+// in flight have tested theirs too; where no phase can, the one expected
+// to narrow the span the most.
 static long long ProbeLead(const Prober *p, long long due)
 {
     const Brackets *b = &p->b;
@@ -331,27 +422,34 @@ static long long ProbeLead(const Prober *p, long long due)
     for (int i = 0; i < p->n; i++)
         if (!p->s[i].done)
             phases[n++] = p->s[i].phase;
-    double before = SpanAfter(b, phases, n, period);
-    long long spacing = Spacing(p), from = due > 0 ? due : CameraNow(), lead = -1;
-    double most = -1;
+    double excess = ExcessAfter(b, phases, n, period, p->margin, p->stray);
+    double span = SpanAfter(b, phases, n, period);
+    long long spacing = Spacing(p), from = due > 0 ? due : CameraNow();
+    long long towardNeed = -1, narrowest = -1;
+    double most = 0, mostNarrowed = -1;
     for (int k = 0; k < kPhases; k++) {
         phases[n] = period * k / kPhases;
-        double after = SpanAfter(b, phases, n + 1, period);
         long long l = LeadAtPhase(b, phases[n], period);
-        double rate = (before - after) / (double)(SendingTime(p, l, due) - from + spacing);
-        if (lead < 0 || rate > most) {
+        double time = (double)(SendingTime(p, l, due) - from + spacing);
+        double rate = (excess - ExcessAfter(b, phases, n + 1, period, p->margin, p->stray)) / time;
+        double narrowed = (span - SpanAfter(b, phases, n + 1, period)) / time;
+        if (rate > most) {
             most = rate;
-            lead = l;
+            towardNeed = l;
+        }
+        if (narrowest < 0 || narrowed > mostNarrowed) {
+            mostNarrowed = narrowed;
+            narrowest = l;
         }
     }
-    return lead;
+    return towardNeed >= 0 ? towardNeed : narrowest;
 }
 
 // Sends the next half `lead` before a frame of the camera's grid, no
 // sooner than `due`.
 static void SendProbe(Prober *p, long long lead, long long due)
 {
-    WaitUntil(SendingTime(p, lead, due), ProbeFrame, p);
+    ProbeWait(p, SendingTime(p, lead, due));
     Sending *s = &p->s[p->n++];
     s->half = PatternPhase;
     s->phase = (lead % p->period + p->period) % p->period;
@@ -373,6 +471,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
     p.shown = shown;
     p.period = periodUs;
     p.margin = kLeadMarginUs + jitterUs;
+    p.stray = jitterUs;
     p.frame = (unsigned char *)malloc(refs->frameSize);
     if (!p.frame)
         return 0;
@@ -406,7 +505,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
             ok = WaitAllDone(&p);
         } else {
             p.waitEnough = 1;
-            WaitUntil(due, ProbeFrame, &p);
+            ProbeWait(&p, due);
             p.waitEnough = 0;
         }
         enough = Enough(&p.b, p.margin, p.period);
