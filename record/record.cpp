@@ -591,7 +591,7 @@ static int FinishCapture(Capture *c, BurstResult *result)
     // taken again for the stall, and no frame was lost.
     for (int k = 0; k < BURST_FRAMES; k++)
         result->retaken += c->linkLost[k] && !Delivered(&all, c->lostAt[k]);
-    if (c->refs->distinct && c->wrongAtFirst > kStaleRigWrong)
+    if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !Rig.keep))
         Rig.measured = 0;
     // Every recording starts with half 0.
     if (PatternPhase != 0)

@@ -528,6 +528,12 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
     if (!ok || p.b.newHi >= kNever || p.b.oldLo <= -kNever)
         return 0;
     Leads(&p.b, p.margin, &Rig.newLeadUs, &Rig.oldLeadUs);
+    // A host busy elsewhere stamps frames late, and the margins grow with
+    // the stray: the probes can then run out with leads a period further
+    // apart than the brackets say the rig may need. Kept, that would pace
+    // every later recording at half the speed after the host is idle again.
+    Rig.keep = Periods(Rig.newLeadUs - Rig.oldLeadUs, periodUs) ==
+               Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs);
     Rig.measured = 1;
     return 1;
 }

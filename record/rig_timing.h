@@ -2,7 +2,8 @@
 // frames: its frame period, and how far before a frame's timestamp a half
 // must be sent to fill that frame's exposure, or may be sent without
 // touching it. Kept for the process's life; a recording whose frames do not
-// bear it out measures again.
+// bear it out measures again, and so does the one after a measurement that
+// left the halves further apart than it had to.
 #ifndef LUMICOR_RIG_TIMING_H
 #define LUMICOR_RIG_TIMING_H
 
@@ -15,6 +16,10 @@ struct RigTiming {
     // shows nothing of it.
     long long newLeadUs;
     long long oldLeadUs;
+    // 0 when the probes ran out while the halves might yet have gone fewer
+    // periods apart: this recording paces on the leads, the next measures
+    // them again.
+    int keep;
 };
 
 extern RigTiming Rig;
