@@ -86,9 +86,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
 
 long long DropQueuedFrames(void)
 {
-    PumpEvents();
-    while (Grab(0) == 0) {
-    }
+    TakeQueuedFrames(NULL, NULL);
     return Newest;
 }
 
@@ -108,7 +106,7 @@ void TakeQueuedFrames(FrameSink take, void *context)
 {
     PumpEvents();
     while (Grab(0) == 0)
-        if (take(Camera.FrameTimestamp(), context))
+        if (take && take(Camera.FrameTimestamp(), context))
             return;
 }
 

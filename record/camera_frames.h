@@ -16,6 +16,10 @@ long long NextFrame(int timeoutMs, unsigned char *rgb);
 // so far, or -1.
 long long DropQueuedFrames(void);
 
+// A half aimed at a frame goes out no sooner than this from now, so that
+// the wait before it and the drawing fit in.
+#define SEND_AHEAD_US 3000
+
 // Sends the next pattern half; returns when it was sent (camera clock).
 long long SendHalf(void);
 
@@ -28,7 +32,8 @@ long long LastHalfSent(void);
 typedef int (*FrameSink)(long long stampUs, void *context);
 void WaitUntil(long long until, FrameSink take, void *context);
 
-// Hands every frame already queued to `take`, until it returns nonzero.
+// Hands every frame already queued to `take` (which may be null), until it
+// returns nonzero.
 void TakeQueuedFrames(FrameSink take, void *context);
 
 long long CameraNow(void);

@@ -35,9 +35,6 @@ static const long long kShownUs = 500000;
 // still tells a frame of 3.5% of the other half, and is better than none.
 static const double kShareError = 0.004;
 static const double kCoarseShareError = 0.01;
-// A sending aimed at a frame goes out no sooner than this from now, so
-// that the wait before it and the drawing fit in.
-static const long long kAimAheadUs = 3000;
 // Never trust a noise smaller than 8-bit tile means can show.
 static const double kNoiseFloor = 0.05;
 
@@ -168,7 +165,7 @@ static void AimSecondHalf(const long long *stamps, int count, long long settled,
     if (lead <= 0)
         return;
     long long target = settled;
-    while (target - lead < CameraNow() + kAimAheadUs)
+    while (target - lead < CameraNow() + SEND_AHEAD_US)
         target += period;
     WaitUntil(target - lead, NULL, NULL);
 }

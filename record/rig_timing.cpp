@@ -33,9 +33,6 @@ static const long long kAimSlackUs = 2000;
 static const long long kProbeBoundUs = 1500000;
 // An open end of a bracket: no lead is ever this long.
 static const long long kNever = 1LL << 60;
-// A probe aims at a frame whose sending time is at least this far ahead,
-// so that the wait before it and the drawing fit in.
-static const long long kProbeAheadUs = 3000;
 // The cautious leads stand this far beyond the brackets' ends, besides the
 // stamps' own stray: a wake-up, a swap and the refresh around a sending
 // move by about a millisecond.
@@ -134,8 +131,9 @@ struct Sending {
 
 // The probes while they run. Each goes out as soon as it can no longer
 // touch a frame that the ones before still have to show (Spacing), without
-// waiting for their verdicts; it is aimed where the brackets are expected
-// to narrow the most, counting the leads the sendings in flight will test.
+// waiting for their verdicts; it is aimed where it is expected to bring the
+// leads nearest to what the pacing needs (ProbeLead), counting the leads
+// the sendings in flight will test.
 struct Prober {
     const HalfReferences *refs;
     const ShownHalfSink *shown;
@@ -385,7 +383,7 @@ static const int kPhases = 64;
 // out, no sooner than `due`.
 static long long SendingTime(const Prober *p, long long lead, long long due)
 {
-    long long earliest = CameraNow() + kProbeAheadUs;
+    long long earliest = CameraNow() + SEND_AHEAD_US;
     if (earliest < due)
         earliest = due;
     long long at = p->newest - lead;
