@@ -16,6 +16,7 @@
 #include "pattern/pattern.h"
 #include "record/camera_frames.h"
 #include "record/half_references.h"
+#include "record/lead_brackets.h"
 #include "record/rig_measure.h"
 #include "record/sort_order.h"
 
@@ -31,8 +32,6 @@ static const long long kNarrowUs = 2000;
 // and every later recording of the process paces on the same leads.
 static const long long kAimSlackUs = 2000;
 static const long long kProbeBoundUs = 1500000;
-// An open end of a bracket: no lead is ever this long.
-static const long long kNever = 1LL << 60;
 // The cautious leads stand this far beyond the brackets' ends, besides the
 // stamps' own stray: a wake-up, a swap and the refresh around a sending
 // move by about a millisecond.
@@ -41,57 +40,17 @@ static const long long kLeadMarginUs = 1000;
 // next one has not come this long after half a period was not stamped late.
 static const long long kArrivalUs = 2000;
 
-struct Brackets {
-    long long newLo, newHi;   // the new-half threshold lies in (newLo, newHi]
-    long long oldLo, oldHi;   // the old-half threshold lies in [oldLo, oldHi)
-};
-
 // The lead to probe a bracket with: its middle, or half a period beyond
 // its one known end, or a period when nothing is known yet.
 static long long Mid(long long lo, long long hi, long long period)
 {
-    if (lo <= -kNever && hi >= kNever)
+    if (lo <= -LEAD_OPEN && hi >= LEAD_OPEN)
         return period;
-    if (lo <= -kNever)
+    if (lo <= -LEAD_OPEN)
         return hi - period / 2;
-    if (hi >= kNever)
+    if (hi >= LEAD_OPEN)
         return lo + period / 2;
     return (lo + hi) / 2;
-}
-
-// What one frame stamped `l` after a half was sent says: until the first
-// frame that shows the half wholly, each narrows the brackets; that one
-// ends what the sending has to say (1). Where the screen showed something
-// else than the other half before, a frame tells nothing of the old lead.
-static int Observe(Brackets *b, long long l, const HalfVerdict *v, int fromOtherHalf)
-{
-    if (v->only) {
-        if (l < b->newHi)
-            b->newHi = l;
-        if (l < b->oldHi && fromOtherHalf)
-            b->oldHi = l;
-        return 1;
-    }
-    if (l > b->newLo)
-        b->newLo = l;
-    if (!fromOtherHalf)
-        return 0;
-    if (v->none) {
-        if (l > b->oldLo)
-            b->oldLo = l;
-    } else if (l < b->oldHi) {
-        b->oldHi = l;
-    }
-    return 0;
-}
-
-// The leads the brackets allow, cautious ends first (where stray stamps
-// made a bracket cross, its cautious end), and how many frame periods apart
-// they put the halves.
-static void Leads(const Brackets *b, long long margin, long long *newLead, long long *oldLead)
-{
-    *newLead = (b->newHi > b->newLo ? b->newHi : b->newLo) + margin;
-    *oldLead = (b->oldLo < b->oldHi ? b->oldLo : b->oldHi) - margin;
 }
 
 long long Periods(long long span, long long period)
@@ -104,13 +63,13 @@ long long Periods(long long span, long long period)
 // as the cautious leads do, and the cautious leads leave a window to send
 // in that a late wake-up does not miss (or the brackets are as narrow as
 // the camera's stamps can make them).
-static int Enough(const Brackets *b, long long margin, long long period)
+static int Enough(const LeadBrackets *b, long long margin, long long period)
 {
-    if (b->newHi >= kNever || b->oldLo <= -kNever || b->newLo <= -kNever ||
-        b->oldHi >= kNever)
+    if (b->newHi >= LEAD_OPEN || b->oldLo <= -LEAD_OPEN || b->newLo <= -LEAD_OPEN ||
+        b->oldHi >= LEAD_OPEN)
         return 0;
     long long newLead, oldLead;
-    Leads(b, margin, &newLead, &oldLead);
+    CautiousLeads(b, margin, &newLead, &oldLead);
     long long m = Periods(newLead - oldLead, period);
     if (m != Periods(b->newLo - b->oldHi + 2 * margin, period))
         return 0;
@@ -138,7 +97,7 @@ struct Prober {
     const HalfReferences *refs;
     const ShownHalfSink *shown;
     unsigned char *frame;    // the newest frame, R G B
-    Brackets b;
+    LeadBrackets b;
     long long period, margin;
     long long stray;         // how far a frame's lead lands from its aim
     Sending s[kProbes];
@@ -160,7 +119,7 @@ struct Prober {
 // sending never shows it).
 static long long Untouched(const Prober *p)
 {
-    long long lo = p->b.oldLo <= -kNever ? 0 : p->b.oldLo - p->margin;
+    long long lo = p->b.oldLo <= -LEAD_OPEN ? 0 : p->b.oldLo - p->margin;
     return lo > 0 ? lo : 0;
 }
 
@@ -171,7 +130,7 @@ static long long Untouched(const Prober *p)
 // must then have shown its half first.
 static long long Spacing(const Prober *p)
 {
-    return p->b.newHi >= kNever ? 0 : p->b.newHi + p->margin - Untouched(p);
+    return p->b.newHi >= LEAD_OPEN ? 0 : p->b.newHi + p->margin - Untouched(p);
 }
 
 // The sending a frame stamped at t belongs to: the latest that may have
@@ -213,7 +172,7 @@ static void ObserveHeld(Prober *p, long long t)
         return;
     HalfVerdict v;
     HalfCheckTiles(p->refs, &p->held, p->s[i].half, &v);
-    p->s[i].done = Observe(&p->b, t - p->s[i].at, &v, 1);
+    p->s[i].done = ObserveLead(&p->b, t - p->s[i].at, &v, 1);
 }
 
 static int WaitOver(const Prober *p)
@@ -241,7 +200,7 @@ static int ProbeFrame(long long stamp, void *context)
         TileMeans(p->frame, p->refs->width, p->refs->height, &tiles);
         HalfCheckTiles(p->refs, &tiles, p->s[i].half, &v);
         if (v.only) {
-            p->s[i].done = Observe(&p->b, stamp - p->s[i].at, &v, 1);
+            p->s[i].done = ObserveLead(&p->b, stamp - p->s[i].at, &v, 1);
             HandShownHalf(p->shown, p->s[i].half, p->s[i].at, stamp, p->frame);
         } else {
             p->holding = 1;
@@ -345,7 +304,7 @@ static double EndAfter(long long lo, long long hi, const long long *phases, int 
 // The span between the cautious leads the brackets are expected to leave
 // once the sendings of these phases have tested them: what the pacing
 // needs narrowed.
-static double SpanAfter(const Brackets *b, const long long *phases, int n, long long period)
+static double SpanAfter(const LeadBrackets *b, const long long *phases, int n, long long period)
 {
     return EndAfter(b->newLo, b->newHi, phases, n, period, 0) -
            EndAfter(b->oldLo, b->oldHi, phases, n, period, 1);
@@ -357,7 +316,7 @@ static double SpanAfter(const Brackets *b, const long long *phases, int n, long 
 // the brackets allow: below that, a narrower span gains the pacing
 // nothing. Each cut is taken `stray` off its aim, the wrong way for the
 // bracket it cuts: a frame lands up to that far from the grid.
-static double ExcessAfter(const Brackets *b, const long long *phases, int n, long long period,
+static double ExcessAfter(const LeadBrackets *b, const long long *phases, int n, long long period,
                           long long margin, long long stray)
 {
     double newChance[kMostCuts + 1], newEnd[kMostCuts + 1];
@@ -393,7 +352,7 @@ static long long SendingTime(const Prober *p, long long lead, long long due)
 }
 
 // The lead above the new bracket's low end at this phase of the period.
-static long long LeadAtPhase(const Brackets *b, long long phase, long long period)
+static long long LeadAtPhase(const LeadBrackets *b, long long phase, long long period)
 {
     long long lead = b->newLo + ((phase - b->newLo) % period + period) % period;
     return lead > b->newLo ? lead : lead + period;
@@ -409,11 +368,11 @@ static long long LeadAtPhase(const Brackets *b, long long phase, long long perio
 // to narrow the span the most.
 static long long ProbeLead(const Prober *p, long long due)
 {
-    const Brackets *b = &p->b;
+    const LeadBrackets *b = &p->b;
     long long period = p->period;
-    if (b->newHi >= kNever || b->newLo <= -kNever)
+    if (b->newHi >= LEAD_OPEN || b->newLo <= -LEAD_OPEN)
         return Mid(b->newLo, b->newHi, period);
-    if (b->oldHi >= kNever || b->oldLo <= -kNever)
+    if (b->oldHi >= LEAD_OPEN || b->oldLo <= -LEAD_OPEN)
         return Mid(b->oldLo, b->oldHi, period);
     long long phases[kProbes + 1];
     int n = 0;
@@ -473,8 +432,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
     p.frame = (unsigned char *)malloc(refs->frameSize);
     if (!p.frame)
         return 0;
-    p.b.newLo = p.b.oldLo = -kNever;
-    p.b.newHi = p.b.oldHi = kNever;
+    LeadBracketsOpen(&p.b, p.margin);
     // The references' own sendings were probes at leads nobody chose:
     // half 1's went out over half 0, half 0's over whatever was on screen.
     for (int h = 0; h < 2; h++) {
@@ -487,7 +445,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
             long long l = a->afterUs[i];
             if (!v.only && i + 1 < a->n && a->afterUs[i + 1] - l < periodUs / 2)
                 l = a->afterUs[i + 1] - periodUs;
-            if (Observe(&p.b, l, &v, h == 1))
+            if (ObserveLead(&p.b, l, &v, h == 1))
                 break;
         }
     }
@@ -523,15 +481,18 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
     if (p.holding)
         ObserveHeld(&p, p.heldStamp);
     free(p.frame);
-    if (!ok || p.b.newHi >= kNever || p.b.oldLo <= -kNever)
+    if (!ok || p.b.newHi >= LEAD_OPEN || p.b.oldLo <= -LEAD_OPEN)
         return 0;
-    Leads(&p.b, p.margin, &Rig.newLeadUs, &Rig.oldLeadUs);
+    CautiousLeads(&p.b, p.margin, &Rig.newLeadUs, &Rig.oldLeadUs);
     // A host busy elsewhere stamps frames late, and the margins grow with
     // the stray: the probes can then run out with leads a period further
     // apart than the brackets say the rig may need. Kept, that would pace
     // every later recording at half the speed after the host is idle again.
+    // Frames that disagreed say the same of a stalled display or host: the
+    // leads the pacing got from the ones that held serve this recording.
     Rig.keep = Periods(Rig.newLeadUs - Rig.oldLeadUs, periodUs) ==
-               Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs);
+                   Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs) &&
+               !p.b.contradicted;
     Rig.measured = 1;
     return 1;
 }

@@ -17,8 +17,9 @@ struct RigTiming {
     long long newLeadUs;
     long long oldLeadUs;
     // 0 when the probes ran out while the halves might yet have gone fewer
-    // periods apart: this recording paces on the leads, the next measures
-    // them again.
+    // periods apart, or when frames disagreed on a lead by more than the
+    // stamps stray (a display or host stalled meanwhile): this recording
+    // paces on the leads, the next measures them again.
     int keep;
 };
 
