@@ -5,7 +5,8 @@
 # on Aravis's in-process fake, each at the camera model's defaults and on a
 # slow, jittery rig; the sim and the emulated camera also with a harsh
 # sensor (noise 4, 3% flicker), on a link that damages 30% of the frames,
-# and on a shaky mount (each frame's picture up to 2 pixels off). The
+# on a shaky mount (each frame's picture up to 2 pixels off) and before a
+# display that stalls now and then. The
 # emulated camera and Aravis run in a network namespace with only loopback
 # up, where Aravis's discovery cannot leave the machine. Then
 # the cameras as they come: the emulated camera's other profiles, and
@@ -52,10 +53,12 @@ for formats in Mono8 BayerGB8; do
         scripts/with-display.sh $in_netns $build/bench/record_bench --benchmark_filter=Capture "$@"
 done
 # shaky: a mount that moves every frame's picture by up to 2 pixels.
-for rig in harsh damaged shaky; do
+# stalling: a display that drops its refreshes for 60 ms twice a second.
+for rig in harsh damaged shaky stalling; do
     settings="LUMICOR_SIM_NOISE=4 LUMICOR_SIM_FLICKER_PERCENT=3"
     [ "$rig" = damaged ] && settings="LUMICOR_SIM_FRAMES_DAMAGED=300"
     [ "$rig" = shaky ] && settings="LUMICOR_SIM_SHAKE_PX=2"
+    [ "$rig" = stalling ] && settings="LUMICOR_SIM_DISPLAY_STALL_MS=60 LUMICOR_SIM_DISPLAY_STALL_EVERY_MS=500"
     echo "== capture on the sim camera, $rig"
     env $settings LUMICOR_CAMERA=sim scripts/with-display.sh $build/bench/record_bench \
         --benchmark_filter=Capture "$@"

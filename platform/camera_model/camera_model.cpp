@@ -75,6 +75,8 @@ void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
     s->mark = 1;
     ModelSettingNumber("LUMICOR_SIM_EXPOSURE_MS", &s->exposureMs, 0.001, 10000.0);
     ModelSettingNumber("LUMICOR_SIM_DISPLAY_LATENCY_MS", &s->displayLatencyMs, 0.0, 10000.0);
+    ModelSettingNumber("LUMICOR_SIM_DISPLAY_STALL_MS", &s->displayStallMs, 0.0, 10000.0);
+    ModelSettingNumber("LUMICOR_SIM_DISPLAY_STALL_EVERY_MS", &s->displayStallEveryMs, 0.0, 1e6);
     // Beyond half a period frames could swap places.
     ModelSettingNumber("LUMICOR_SIM_JITTER_MS", &s->jitterMs, 0.0, s->periodMs * 0.45);
     SensorSettingsInit(&s->sensor);
@@ -136,6 +138,8 @@ CameraModel *CameraModelNew(const CameraModelSettings *s) {
     // The display's refreshes keep their own phase, unrelated to the camera.
     d.phaseNs = m->t0Ns + Ns(7.3);
     d.latencyNs = Ns(s->displayLatencyMs);
+    d.stallNs = Ns(s->displayStallMs);
+    d.stallEveryNs = Ns(s->displayStallEveryMs);
     m->watcher = WindowWatcherStart(&m->history, &d);
     return m;
 }

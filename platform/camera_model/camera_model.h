@@ -40,6 +40,8 @@ struct CameraModelSettings {
     double readoutMs;         // end of exposure to delivery
     double refreshHz;         // the display's refresh rate
     double displayLatencyMs;  // panel delay after the refresh
+    double displayStallMs;    // the display drops its refreshes for this long ...
+    double displayStallEveryMs;  // ... once in this long (0: never)
     double jitterMs;          // each frame's start moves by up to +- this
     int mark;                 // draw the moving 8 x 8 mark into every frame
     SensorSettings sensor;    // the response to light, rolling shutter, scan-out

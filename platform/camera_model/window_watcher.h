@@ -15,9 +15,15 @@ struct DisplayTiming {
     int64_t refreshNs;   // one refresh of the display
     int64_t phaseNs;     // a refresh falls on every phaseNs + n * refreshNs
     int64_t latencyNs;   // the panel's delay after the refresh
+    // A display that drops refreshes now and then (a compositor or a GPU
+    // busy elsewhere): none is shown for stallNs from every phaseNs +
+    // n * stallEveryNs. 0: it never stalls.
+    int64_t stallNs;
+    int64_t stallEveryNs;
 };
 
-// When a change that reached the X server at changedNs is on screen.
+// When a change that reached the X server at changedNs is on screen: at the
+// next refresh the display shows, plus the panel's delay.
 int64_t DisplayShownNs(const DisplayTiming *d, int64_t changedNs);
 
 // Opens its own connection to $DISPLAY; with none, it watches nothing and

@@ -22,7 +22,7 @@ namespace {
 const int64_t kMs = 1000000;
 
 TEST(DisplayShownNs, AChangeShowsAtTheNextRefreshPlusTheDelay) {
-    DisplayTiming d = {16 * kMs, 3 * kMs, 10 * kMs};
+    DisplayTiming d = {16 * kMs, 3 * kMs, 10 * kMs, 0, 0};
     struct Case {
         int64_t changed, shown;
     } cases[] = {
@@ -32,6 +32,21 @@ TEST(DisplayShownNs, AChangeShowsAtTheNextRefreshPlusTheDelay) {
         {-5 * kMs, 13 * kMs},          // before the phase origin too
         {-13 * kMs, -3 * kMs},
         {-14 * kMs, -3 * kMs},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.shown, DisplayShownNs(&d, c.changed)) << c.changed;
+}
+
+TEST(DisplayShownNs, ADisplayThatStallsShowsAChangeAtTheFirstRefreshAfterTheStall) {
+    // Refreshes at 3 + 16 k ms; none shown in [3, 43) nor in [203, 243).
+    DisplayTiming d = {16 * kMs, 3 * kMs, 10 * kMs, 40 * kMs, 200 * kMs};
+    struct Case {
+        int64_t changed, shown;
+    } cases[] = {
+        {2 * kMs, 61 * kMs},     // due at the stall's first refresh: at 51
+        {36 * kMs, 61 * kMs},    // due at 51, past the stall's end
+        {52 * kMs, 77 * kMs},    // between stalls: as a display at rest
+        {200 * kMs, 253 * kMs},  // due at 211 in the next stall: at 243
+        {244 * kMs, 269 * kMs},
     };
     for (const Case &c : cases) EXPECT_EQ(c.shown, DisplayShownNs(&d, c.changed)) << c.changed;
 }

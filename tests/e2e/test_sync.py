@@ -29,7 +29,11 @@ STRESSED = {"LUMICOR_SIM_DISPLAY_LATENCY_MS": "50", "LUMICOR_SIM_EXPOSURE_MS": "
 # the camera keeps automatic whatever it is told.
 HARSH = {"LUMICOR_SIM_NOISE": "4", "LUMICOR_SIM_FLICKER_PERCENT": "3",
          "LUMICOR_SIM_ROLLING_MS": "25", "LUMICOR_SIM_GAIN_AUTO": "1"}
-MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_EXPOSURE_MS",
+# A display that shows nothing new for 60 ms twice a second (a compositor or
+# a GPU busy elsewhere), whatever was sent meanwhile.
+STALLING = {"LUMICOR_SIM_DISPLAY_STALL_MS": "60", "LUMICOR_SIM_DISPLAY_STALL_EVERY_MS": "500"}
+MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_DISPLAY_STALL_MS",
+                  "LUMICOR_SIM_DISPLAY_STALL_EVERY_MS", "LUMICOR_SIM_EXPOSURE_MS",
                   "LUMICOR_SIM_JITTER_MS", "LUMICOR_SIM_NOISE", "LUMICOR_SIM_FLICKER_PERCENT",
                   "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST", "LUMICOR_SIM_GAIN_AUTO",
                   "LUMICOR_SIM_FRAMES_LOST", "LUMICOR_SIM_FRAMES_DAMAGED",
@@ -254,6 +258,12 @@ class SyncedRecording:
 
     def test_slow_display_long_exposure_and_jitter(self):
         self.check_settings(STRESSED, "latency 50 ms, exposure 25 ms, jitter 3 ms")
+
+    def test_a_display_that_stalls_now_and_then(self):
+        """Halves sent while the display stalls show late, the references'
+        and the rig's probes among them: every frame still shows its own
+        half, checked and passed, in both recordings."""
+        self.check_settings(STALLING, "display stalls")
 
 
 class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
