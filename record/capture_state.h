@@ -25,7 +25,10 @@ struct Capture {
     BurstTiming *timing;          // per frame: sent, stamp, counts, share, check
     HalfReferences *refs;         // the settled picture of each half: kept from the
                                   // recording before while its frames fit them
+    int picturesOwn;              // they were taken by this recording
     int picturesRetaken;          // the frames stopped fitting them; they were taken anew
+    int rigMeasuredAgain;         // a pass's frames did not bear the rig out; it was
+                                  // measured again
     long long periodUs;           // the period from the references' stamps; 0 when unknown
     int taken[BURST_FRAMES];      // the slot holds a frame taken for it
     int good[BURST_FRAMES];       // ... and that frame showed only its half

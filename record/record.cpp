@@ -65,7 +65,8 @@ static const long long kHalfBoundUs = 2000000;
 // not get right, and a pass that brings no good frame ends them anyway.
 static const int kPacedPasses = 8;
 // A first pass in which more than a tenth of the frames showed the wrong
-// half says the rig's timing no longer holds: the next recording measures
+// half says the rig's timing no longer holds: it is measured again at once,
+// and where the pass after that says the same, the next recording measures
 // it anew.
 static const int kStaleRigWrong = BURST_FRAMES / 10;
 // A pass in which this many of the frames it judged, and more than a
@@ -400,6 +401,7 @@ static int TakeReferences(Capture *c, int sure, const ShownHalfSink *shown, long
 // taken again, the first one late enough to be sure.
 static void TakeReferencesAndRig(Capture *c)
 {
+    c->picturesOwn = 1;
     long long jitter = 0;
     int timed = 0;
     ShownHalfSink shown = {KeepShownHalf, c};
@@ -507,7 +509,22 @@ static void PacedPasses(Capture *c)
                 c->lostAt[k] = pass.target[k];
             }
         }
-        if (!PicturesStillFit(c, judged, firstWithThese) && !c->picturesRetaken) {
+        // The rig's leads do not hold where frames that fit the pictures
+        // show the other half; and where the pictures are this
+        // recording's own, measured with the rig seconds before, frames
+        // that do not fit them are likelier halves blended by rows, sent
+        // on leads a display that stalled meanwhile made wrong, than a
+        // camera that moved since. Either way the rig is measured again at
+        // once, once a recording, rather than leaving every frame to the
+        // retakes with the half held; only then are the pictures taken anew.
+        int fit = PicturesStillFit(c, judged, firstWithThese);
+        if (firstWithThese && !c->rigMeasuredAgain &&
+            (fit ? wrong > kStaleRigWrong : c->picturesOwn)) {
+            c->rigMeasuredAgain = 1;
+            if (MeasureRigAgain(c->refs) || fit)
+                continue;
+        }
+        if (!fit && !c->picturesRetaken) {
             TakeReferencesAnew(c);
             firstWithThese = 1;
             continue;

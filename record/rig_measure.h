@@ -12,4 +12,10 @@
 int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
                const ShownHalfSink *shown);
 
+// Measures Rig again, at the period it has, where a paced pass showed that
+// its leads do not hold: from probes alone, since the references'
+// arrivals it started from may be what misled it (a display that stalled
+// while they were taken). 1 when measured.
+int MeasureRigAgain(const HalfReferences *refs);
+
 #endif

@@ -414,8 +414,10 @@ static void SendProbe(Prober *p, long long lead, long long due)
     s->at = SendHalf();
 }
 
-int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
-               const ShownHalfSink *shown)
+// Fills Rig from probes, starting from what the references' arrivals
+// showed where `fromArrivals` says so.
+static int ProbeRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
+                    int fromArrivals, const ShownHalfSink *shown)
 {
     Rig.measured = 0;
     Rig.periodUs = periodUs;
@@ -435,7 +437,7 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
     LeadBracketsOpen(&p.b, p.margin);
     // The references' own sendings were probes at leads nobody chose:
     // half 1's went out over half 0, half 0's over whatever was on screen.
-    for (int h = 0; h < 2; h++) {
+    for (int h = 0; h < 2 && fromArrivals; h++) {
         const HalfArrival *a = &refs->arrival[h];
         for (int i = 0; i < a->n; i++) {
             HalfVerdict v;
@@ -495,4 +497,15 @@ int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterU
                !p.b.contradicted;
     Rig.measured = 1;
     return 1;
+}
+
+int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
+               const ShownHalfSink *shown)
+{
+    return ProbeRig(refs, periodUs, jitterUs, 1, shown);
+}
+
+int MeasureRigAgain(const HalfReferences *refs)
+{
+    return ProbeRig(refs, Rig.periodUs, Rig.jitterUs, 0, NULL);
 }
