@@ -10,8 +10,8 @@
 // lead look too short that is long enough on a rig at rest, and a noisy
 // sensor can miss a half that was there. So where two frames disagree, the
 // one that saw the half holds, and the low end falls back to the longest
-// lead that nothing contradicts. Kept the other way round, one stalled
-// moment would pace every recording of the process a period or two apart.
+// lead that nothing contradicts; the other way round, one stalled moment
+// would pace the halves a period or two further apart than the rig needs.
 // Either way the measurement was disturbed, so it says so, and the next
 // recording measures again.
 #ifndef LUMICOR_LEAD_BRACKETS_H
