@@ -27,7 +27,8 @@ struct Result {
     int contradicted;
 };
 
-Result Measure(const std::vector<Frame> &frames)
+// The brackets once these frames were observed, in order.
+LeadBrackets Observed(const std::vector<Frame> &frames)
 {
     LeadBrackets b;
     LeadBracketsOpen(&b, kStray);
@@ -37,6 +38,12 @@ Result Measure(const std::vector<Frame> &frames)
         v.none = f.saw == NOTHING;
         EXPECT_EQ(ObserveLead(&b, f.lead, &v, f.overOtherHalf), v.only) << f.lead;
     }
+    return b;
+}
+
+Result Measure(const std::vector<Frame> &frames)
+{
+    LeadBrackets b = Observed(frames);
     return {b.newLo, b.newHi, b.oldLo, b.oldHi, b.contradicted};
 }
 
@@ -103,14 +110,7 @@ TEST(LeadBrackets, AgreeingFramesNarrowAndDisagreeingOnesLeaveTheFrameThatSawIts
 }
 
 TEST(LeadBrackets, TheCautiousLeadsStandTheMarginBeyondTheEndsThatHold) {
-    LeadBrackets b;
-    LeadBracketsOpen(&b, kStray);
-    for (const Frame &f : With(kArrivals, {{97000, PART, 1}})) {
-        HalfVerdict v = {};
-        v.only = f.saw == SHOWN;
-        v.none = f.saw == NOTHING;
-        ObserveLead(&b, f.lead, &v, f.overOtherHalf);
-    }
+    LeadBrackets b = Observed(With(kArrivals, {{97000, PART, 1}}));
     long long newLead, oldLead;
     CautiousLeads(&b, 1000, &newLead, &oldLead);
     // Before, the frame at 97 ms made the cautious new-half lead 98 ms:
