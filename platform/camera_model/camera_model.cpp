@@ -33,6 +33,12 @@ struct CameraModel {
 };
 
 static const double kDefaultLatencyMs = 10.0;  // a typical panel's delay
+static const double kDefaultRefreshHz = 60.0;
+// Where the display's refreshes fall against the camera's frames when
+// nobody says: a phase inside the window that lets a half follow the last
+// in the very next frame at 60 Hz and 30 frames/s, kept so figures taken on
+// the default rig stay comparable.
+static const double kDefaultPhaseMs = 7.3;
 static const double kDefaultJitterMs = 0.3;
 static const double kUsPerShutterStep = 20.0;
 static const double kUsPerIsoPacket = 125.0;   // one isochronous cycle
@@ -69,12 +75,18 @@ void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
     // proportionally more at lower rates: 0.9 of a frame period.
     double packets = 240.0 * 30.0 / framesPerSecond;
     s->readoutMs = packets * kUsPerIsoPacket / 1000.0;
-    s->refreshHz = 60.0;
+    s->refreshHz = kDefaultRefreshHz;
+    s->displayPhaseMs = kDefaultPhaseMs;
     s->displayLatencyMs = kDefaultLatencyMs;
     s->jitterMs = kDefaultJitterMs;
     s->mark = 1;
     ModelSettingNumber("LUMICOR_SIM_EXPOSURE_MS", &s->exposureMs, 0.001, 10000.0);
     ModelSettingNumber("LUMICOR_SIM_DISPLAY_LATENCY_MS", &s->displayLatencyMs, 0.0, 10000.0);
+    ModelSettingNumber("LUMICOR_SIM_DISPLAY_HZ", &s->refreshHz, 10.0, 1000.0);
+    ModelSettingNumber("LUMICOR_SIM_DISPLAY_PHASE_MS", &s->displayPhaseMs, 0.0, 1000.0);
+    // A percent is far beyond any crystal's error; a rate that far off is a
+    // rate of its own.
+    ModelSettingNumber("LUMICOR_SIM_CAMERA_PPM", &s->clockPpm, -10000.0, 10000.0);
     ModelSettingNumber("LUMICOR_SIM_DISPLAY_STALL_MS", &s->displayStallMs, 0.0, 10000.0);
     ModelSettingNumber("LUMICOR_SIM_DISPLAY_STALL_EVERY_MS", &s->displayStallEveryMs, 0.0, 1e6);
     // Beyond half a period frames could swap places.
@@ -83,6 +95,20 @@ void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
 }
 
 static int64_t Ns(double ms) { return (int64_t)std::llround(ms * 1e6); }
+
+int64_t CameraModelSensorPeriodNs(const CameraModelSettings *s) {
+    return Ns(s->periodMs * (1.0 + s->clockPpm / 1e6));
+}
+
+DisplayTiming CameraModelDisplayTiming(const CameraModelSettings *s, int64_t t0Ns) {
+    DisplayTiming d;
+    d.refreshNs = Ns(1000.0 / s->refreshHz);
+    d.phaseNs = t0Ns + Ns(s->displayPhaseMs);
+    d.latencyNs = Ns(s->displayLatencyMs);
+    d.stallNs = Ns(s->displayStallMs);
+    d.stallEveryNs = Ns(s->displayStallEveryMs);
+    return d;
+}
 
 static bool WholeFrameSensor(const CameraModelSettings *s) {
     return s->sensorWidth == s->width && s->sensorHeight == s->height && s->viewX == 0 &&
@@ -113,7 +139,7 @@ static void SceneSize(const CameraModelSettings *s, int *w, int *h) {
 CameraModel *CameraModelNew(const CameraModelSettings *s) {
     CameraModel *m = new CameraModel;
     m->s = *s;
-    m->periodNs = Ns(s->periodMs);
+    m->periodNs = CameraModelSensorPeriodNs(s);
     m->exposureNs = Ns(s->exposureMs);
     // The frame is complete when its last row is read: a rolling shutter
     // slower than the link delays it.
@@ -133,13 +159,7 @@ CameraModel *CameraModelNew(const CameraModelSettings *s) {
     // The clock starts once the sensor is ready, so that no frame falls
     // due while its tables are still being made.
     m->t0Ns = CameraModelNowNs();
-    DisplayTiming d;
-    d.refreshNs = Ns(1000.0 / s->refreshHz);
-    // The display's refreshes keep their own phase, unrelated to the camera.
-    d.phaseNs = m->t0Ns + Ns(7.3);
-    d.latencyNs = Ns(s->displayLatencyMs);
-    d.stallNs = Ns(s->displayStallMs);
-    d.stallEveryNs = Ns(s->displayStallEveryMs);
+    DisplayTiming d = CameraModelDisplayTiming(s, m->t0Ns);
     m->watcher = WindowWatcherStart(&m->history, &d);
     return m;
 }

@@ -3,7 +3,7 @@
 // The sensor free-runs: frame k starts exposing at t0 + k * period (plus a
 // small jitter) whatever the program does, integrates light for the
 // exposure time, and is delivered a readout time after its exposure ends.
-// What it sees is the process's window as a 60 Hz display shows it: a change
+// What it sees is the process's window as a display shows it: a change
 // reaches the screen at the display's next refresh plus the panel's delay,
 // and a frame whose exposure spans a change is the time-weighted blend of
 // what was shown. Every simulated or emulated camera of the driver layer
@@ -15,16 +15,22 @@
 //   LUMICOR_SIM_EXPOSURE_MS        exposure, overriding the shutter's
 //   LUMICOR_SIM_DISPLAY_LATENCY_MS panel delay after the refresh
 //   LUMICOR_SIM_JITTER_MS          sensor clock jitter, +- this much
+//   LUMICOR_SIM_DISPLAY_HZ         the display's refresh rate (60)
+//   LUMICOR_SIM_DISPLAY_PHASE_MS   its refreshes' phase after frame 0 starts
+//   LUMICOR_SIM_CAMERA_PPM         the sensor clock's error: + runs slow
 // and the sensor's own (sensor.h): noise, black level, contrast, flicker,
 // rolling shutter, the screen's scan-out, or LUMICOR_SIM_IDEAL=1 for the
 // ideal sensor whose frames are exactly what the screen showed; and where
 // the picture stands (camera_shake.h): a shaky mount, a camera moved.
+// The camera's clock and the display's are two, as on a real rig: nothing
+// locks one to the other, and the phase between them is a setting.
 #ifndef LUMICOR_CAMERA_MODEL_H
 #define LUMICOR_CAMERA_MODEL_H
 
 #include <stdint.h>
 
 #include "platform/camera_model/sensor.h"
+#include "platform/camera_model/window_watcher.h"
 
 struct CameraModelSettings {
     int width, height;        // frame size in pixels
@@ -35,10 +41,15 @@ struct CameraModelSettings {
     // the window all of it.
     int sensorWidth, sensorHeight;
     int viewX, viewY, viewWidth, viewHeight;
-    double periodMs;          // frame period, from the frame rate
+    double periodMs;          // nominal frame period, from the frame rate
+    // The sensor clock's error in parts per million: each real period is
+    // periodMs * (1 + clockPpm / 1e6), so a positive error is a camera that
+    // runs slow (+1000 at 30 frames/s: 29.97), a negative one a fast one.
+    double clockPpm;
     double exposureMs;        // light integration per frame
     double readoutMs;         // end of exposure to delivery
     double refreshHz;         // the display's refresh rate
+    double displayPhaseMs;    // a refresh falls this long after frame 0 starts
     double displayLatencyMs;  // panel delay after the refresh
     double displayStallMs;    // the display drops its refreshes for this long ...
     double displayStallEveryMs;  // ... once in this long (0: never)
@@ -56,6 +67,14 @@ double CameraModelExposureFromShutter(unsigned shutter, double periodMs);
 // needs for the frame (125 us per packet, one packet per line of YUV 4:2:2).
 void CameraModelSettingsInit(CameraModelSettings *s, int width, int height,
                              double framesPerSecond, unsigned shutter);
+
+// The sensor's real frame period, ns: the nominal one with the clock's error.
+int64_t CameraModelSensorPeriodNs(const CameraModelSettings *s);
+
+// The display of these settings for a camera whose frame 0 starts exposing
+// at t0Ns (before jitter): refreshes every 1 / refreshHz from t0Ns +
+// displayPhaseMs on (and before it), each change shown after the panel's delay.
+DisplayTiming CameraModelDisplayTiming(const CameraModelSettings *s, int64_t t0Ns);
 
 struct CameraModel;
 

@@ -37,19 +37,18 @@ static int64_t NowNs() {
     return (int64_t)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-// The first refresh at or after t.
-static int64_t RefreshFrom(const DisplayTiming *d, int64_t t) {
+int64_t DisplayNextRefreshNs(const DisplayTiming *d, int64_t t) {
     int64_t since = t - d->phaseNs;
     int64_t n = since >= 0 ? (since + d->refreshNs - 1) / d->refreshNs : -((-since) / d->refreshNs);
     return d->phaseNs + n * d->refreshNs;
 }
 
 int64_t DisplayShownNs(const DisplayTiming *d, int64_t changedNs) {
-    int64_t refresh = RefreshFrom(d, changedNs);
+    int64_t refresh = DisplayNextRefreshNs(d, changedNs);
     if (d->stallNs > 0 && d->stallEveryNs > d->stallNs) {
         int64_t into = (refresh - d->phaseNs) % d->stallEveryNs;
         if (into < 0) into += d->stallEveryNs;
-        if (into < d->stallNs) refresh = RefreshFrom(d, refresh - into + d->stallNs);
+        if (into < d->stallNs) refresh = DisplayNextRefreshNs(d, refresh - into + d->stallNs);
     }
     return refresh + d->latencyNs;
 }

@@ -22,6 +22,9 @@ struct DisplayTiming {
     int64_t stallEveryNs;
 };
 
+// The first refresh at or after t, whether the display shows it or stalls.
+int64_t DisplayNextRefreshNs(const DisplayTiming *d, int64_t t);
+
 // When a change that reached the X server at changedNs is on screen: at the
 // next refresh the display shows, plus the panel's delay.
 int64_t DisplayShownNs(const DisplayTiming *d, int64_t changedNs);

@@ -156,6 +156,111 @@ TEST(CameraModel, FramesFreeRunOnTheirPeriodWithinTheJitter) {
     CameraModelFree(m);
 }
 
+// The two clocks' settings, cleared before and after each use.
+const char *const kClockSettings[] = {"LUMICOR_SIM_DISPLAY_HZ", "LUMICOR_SIM_DISPLAY_PHASE_MS",
+                                      "LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_CAMERA_PPM",
+                                      "LUMICOR_SIM_JITTER_MS"};
+
+void ClearClockSettings() {
+    for (const char *name : kClockSettings) unsetenv(name);
+}
+
+TEST(CameraModelDisplayTiming, RefreshesAndShownTimesFollowTheDisplaysRateAndPhase) {
+    struct Case {
+        const char *hz, *phaseMs, *latencyMs;
+        int64_t t0, changed;      // frame 0 starts; a change reaches the server
+        int64_t refresh, shown;   // the next refresh; when the change shows
+    } cases[] = {
+        // 75 Hz: a refresh every 13.333333 ms from t0 + 2.5 ms.
+        {"75", "2.5", "4", 1000 * kMs, 1000 * kMs, 1002500000, 1006500000},
+        {"75", "2.5", "4", 1000 * kMs, 1002500001, 1015833333, 1019833333},
+        {"75", "2.5", "4", 1000 * kMs, 1020 * kMs, 1029166666, 1033166666},
+        {"75", "2.5", "4", 1000 * kMs, 988 * kMs, 989166667, 993166667},  // before t0 too
+        // 59.94 Hz from t0: a refresh every 16.683350 ms; the 1000th comes
+        // 16.683 ms after a 60 Hz display's, a whole refresh behind.
+        {"59.94", "0", "0", 0, 1, 16683350, 16683350},
+        {"59.94", "0", "0", 0, 16683349999, 16683350000, 16683350000},
+        // 144 Hz at the default phase, longer than its refresh of 6.944444
+        // ms: the grid holds one 0.355556 ms after t0 as well.
+        {"144", "", "", 0, 0, 355556, 355556 + 10 * kMs},
+    };
+    for (const Case &c : cases) {
+        ClearClockSettings();
+        setenv("LUMICOR_SIM_DISPLAY_HZ", c.hz, 1);
+        setenv("LUMICOR_SIM_DISPLAY_PHASE_MS", c.phaseMs, 1);
+        setenv("LUMICOR_SIM_DISPLAY_LATENCY_MS", c.latencyMs, 1);
+        CameraModelSettings s;
+        CameraModelSettingsInit(&s, 320, 240, 30.0, 500);
+        DisplayTiming d = CameraModelDisplayTiming(&s, c.t0);
+        EXPECT_EQ(c.refresh, DisplayNextRefreshNs(&d, c.changed)) << c.hz << " Hz at " << c.changed;
+        EXPECT_EQ(c.shown, DisplayShownNs(&d, c.changed)) << c.hz << " Hz at " << c.changed;
+    }
+    ClearClockSettings();
+}
+
+TEST(CameraModelDisplayTiming, DefaultsAreTheLockedRigAndNonsenseIsIgnored) {
+    ClearClockSettings();
+    CameraModelSettings s;
+    CameraModelSettingsInit(&s, 320, 240, 30.0, 500);
+    EXPECT_DOUBLE_EQ(60.0, s.refreshHz);
+    EXPECT_DOUBLE_EQ(7.3, s.displayPhaseMs);
+    EXPECT_DOUBLE_EQ(0.0, s.clockPpm);
+    DisplayTiming d = CameraModelDisplayTiming(&s, 0);
+    EXPECT_EQ(16666667, d.refreshNs);
+    EXPECT_EQ(7300000, d.phaseNs);
+    struct Case {
+        const char *name, *text;
+    } ignored[] = {
+        {"LUMICOR_SIM_DISPLAY_HZ", "5"},     {"LUMICOR_SIM_DISPLAY_HZ", "2000"},
+        {"LUMICOR_SIM_DISPLAY_HZ", "fast"},  {"LUMICOR_SIM_DISPLAY_PHASE_MS", "-1"},
+        {"LUMICOR_SIM_DISPLAY_PHASE_MS", "1001"}, {"LUMICOR_SIM_CAMERA_PPM", "20000"},
+        {"LUMICOR_SIM_CAMERA_PPM", "-20000"}, {"LUMICOR_SIM_CAMERA_PPM", "1e3x"},
+    };
+    for (const Case &c : ignored) {
+        ClearClockSettings();
+        setenv(c.name, c.text, 1);
+        CameraModelSettingsInit(&s, 320, 240, 30.0, 500);
+        EXPECT_DOUBLE_EQ(60.0, s.refreshHz) << c.name << "=" << c.text;
+        EXPECT_DOUBLE_EQ(7.3, s.displayPhaseMs) << c.name << "=" << c.text;
+        EXPECT_DOUBLE_EQ(0.0, s.clockPpm) << c.name << "=" << c.text;
+    }
+    ClearClockSettings();
+}
+
+TEST(CameraModel, TheSensorsPeriodCarriesItsClocksError) {
+    // + is a camera that runs slow: +1000 ppm at 30 frames/s is 29.97.
+    struct Case {
+        double fps;
+        const char *ppm;
+        int64_t periodNs;
+    } cases[] = {
+        {30, "", 33333333},       {30, "1000", 33366667}, {30, "-1000", 33300000},
+        {7.5, "-250", 133300000}, {1.875, "100", 533386667},
+    };
+    for (const Case &c : cases) {
+        ClearClockSettings();
+        setenv("LUMICOR_SIM_CAMERA_PPM", c.ppm, 1);
+        CameraModelSettings s;
+        CameraModelSettingsInit(&s, 32, 24, c.fps, 500);
+        EXPECT_NEAR(1000.0 / c.fps, s.periodMs, 1e-9) << "the nominal period stays";
+        EXPECT_EQ(c.periodNs, CameraModelSensorPeriodNs(&s)) << c.fps << " at " << c.ppm << " ppm";
+    }
+    // The free-running sensor keeps that period: 1000 frames at +1000 ppm
+    // end 33.3 ms, a whole nominal period, later than at the nominal rate.
+    ClearClockSettings();
+    setenv("LUMICOR_SIM_CAMERA_PPM", "1000", 1);
+    setenv("LUMICOR_SIM_JITTER_MS", "0", 1);
+    unsetenv("DISPLAY");
+    CameraModelSettings s;
+    CameraModelSettingsInit(&s, 32, 24, 30.0, 500);
+    CameraModel *m = CameraModelNew(&s);
+    EXPECT_EQ(1000 * 33366667LL, CameraModelDeliveryNs(m, 1000) - CameraModelDeliveryNs(m, 0));
+    EXPECT_EQ(1000, CameraModelFrameAt(m, CameraModelDeliveryNs(m, 1000)));
+    EXPECT_EQ(1000, CameraModelFrameAt(m, CameraModelDeliveryNs(m, 999) + 1));
+    CameraModelFree(m);
+    ClearClockSettings();
+}
+
 TEST(CameraModel, UyvyMatchesLibdc1394sForwardTransform) {
     // Flat colours survive a pixel pair unchanged; values from libdc1394's
     // RGB2YUV for these inputs.
