@@ -9,12 +9,17 @@
 // never reach the ring, some reach it cut short (a grab hands those back
 // unseen, as the dc1394 backend does with what libdc1394 flags corrupt),
 // and some reach it late.
+// It runs at the rate the program asks for (30 frames/s), or at the nominal
+// rate LUMICOR_SIM_FPS gives (a camera whose only mode is 3.75 frames/s,
+// say), and then says so as any camera does that runs other than asked.
 #include "platform/camera_driver/iidc_backend.h"
 
 #include "platform/camera_model/camera_model.h"
 #include "platform/camera_model/link_faults.h"
 #include "platform/camera_driver/1394Camera.h"
+#include "platform/camera_driver/dc1394/iidc_mode_choice.h"
 #include "platform/camera_driver/iidc_codes.h"
+#include "platform/camera_driver/mode_line.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +33,21 @@ namespace {
 
 const int kRingFrames = 4;
 
+// The colour coding of each format 0 mode, by mode code (see iidc_codes.h).
+const IidcCoding kFormat0Codings[kIidcFormat0ModeCount] = {
+    IIDC_YUV444, IIDC_YUV422, IIDC_YUV411, IIDC_YUV422, IIDC_RGB8, IIDC_MONO8, IIDC_MONO16,
+};
+
+// The camera's own nominal rate from the environment, or 0: none, it runs
+// at what the rate code asks. IIDC's slowest rate is 1.875; slower ones
+// play cameras too slow for any IIDC mode, down to ones too slow for a
+// recording.
+double NominalRateFromEnv() {
+    double fps = 0;
+    ModelSettingNumber("LUMICOR_SIM_FPS", &fps, 0.1, 240.0);
+    return fps;
+}
+
 struct Slot {
     std::vector<uint8_t> rgb;
     long long stampUs = 0;
@@ -38,6 +58,7 @@ struct SimBackend : IidcBackend {
     bool paced;
     unsigned long mode = 1;  // format 0 mode 1 until told otherwise
     unsigned long rate = 4;  // 30 frames per second
+    double ownRate = NominalRateFromEnv();  // 0: the rate code's
     unsigned shutter = 500;
     bool autoGain = true;    // as the camera powers up
     bool capturing = false;
@@ -108,7 +129,10 @@ struct SimBackend : IidcBackend {
         return 0;
     }
 
-    double FramesPerSecond() override { return IidcFramesPer8s(rate) / 8.0; }
+    double AskedRate() const { return IidcFramesPer8s(rate) / 8.0; }
+    double FramesPerSecond() override { return ownRate > 0 ? ownRate : AskedRate(); }
+    // How long a grab waits for a frame: ten of the camera's own periods.
+    int GrabBoundMs() { return (int)(10 * 1000.0 / FramesPerSecond()); }
 
     int StartImageCapture(int *w, int *h) override {
         if (capturing) return -1;
@@ -123,6 +147,11 @@ struct SimBackend : IidcBackend {
             empty.push_back(i);
         }
         capturing = true;
+        if (FramesPerSecond() != AskedRate()) {
+            char name[64];
+            IidcModeName(0, (int)mode, width, height, kFormat0Codings[mode], name, sizeof name);
+            SayCameraMode(name, FramesPerSecond(), width, height);
+        }
         if (paced) sensor = std::thread(&SimBackend::Run, this);
         *w = width;
         *h = height;
@@ -189,7 +218,7 @@ struct SimBackend : IidcBackend {
         if (!capturing) return -1;
         if (!paced) return Unpaced();
         std::unique_lock<std::mutex> g(lock);
-        int ms = timeoutMs < 0 ? IidcGrabBoundMs(rate) : timeoutMs;
+        int ms = timeoutMs < 0 ? GrabBoundMs() : timeoutMs;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         bool damaged = false;
         for (;;) {

@@ -1,6 +1,7 @@
 // The simulated camera without a window: set-up, frame size, the mark, and
 // the frame clock. (With no current GL context it sees a black window.)
 #include "platform/camera_driver/1394Camera.h"
+#include "tests/camera_driver/fd_capture.h"
 #include "tests/support/program_startup.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,7 +21,9 @@ protected:
         setenv("LUMICOR_CAMERA", "sim", 1);
         unsetenv("LUMICOR_SIM_UNPACED");
         unsetenv("LUMICOR_SIM_IDEAL");
+        unsetenv("LUMICOR_SIM_FPS");
     }
+    void TearDown() override { unsetenv("LUMICOR_SIM_FPS"); }
 };
 
 double Now() {
@@ -149,6 +153,55 @@ TEST_F(SimCamera, PacedGrabsFollowTheRateCode) {
         double span = Now() - start;
         EXPECT_GE(span, (n - 1) / c.fps) << "rate code " << c.rate;
     }
+    unsetenv("LUMICOR_SIM_JITTER_MS");
+}
+
+TEST_F(SimCamera, ANominalRateOfItsOwnIsReportedAndSaidAsTheModeLine) {
+    const std::string noMode =
+        "The camera has no 320 x 240 YUV 4:2:2 mode at 30 frames/s; it runs at 320 x 240 "
+        "YUV 4:2:2, ";
+    struct Case {
+        const char *env;
+        unsigned long rate;
+        double fps;
+        std::string said;
+    } cases[] = {
+        {"3.75", 4, 3.75, noMode + "3.75 frames/s.\n"},
+        {"1.875", 4, 1.875, noMode + "1.875 frames/s.\n"},
+        {"30.075", 4, 30.075, noMode + "30.075 frames/s.\n"},
+        {"30", 4, 30, ""},          // what the program asks for: nothing to say
+        {"15", 3, 15, ""},          // the rate code asked for 15
+        {"", 4, 30, ""},            // unset: the rate code's
+        {"0", 4, 30, ""},           // nonsense and rates no camera has are ignored
+        {"fast", 4, 30, ""},
+        {"500", 4, 30, ""},
+    };
+    for (const Case &c : cases) {
+        setenv("LUMICOR_SIM_FPS", c.env, 1);
+        C1394Camera cam;
+        FdCapture out(1);
+        ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam, 1, c.rate));
+        EXPECT_EQ(c.said, out.Finish()) << c.env;
+        EXPECT_DOUBLE_EQ(c.fps, cam.FramesPerSecond()) << c.env;
+    }
+}
+
+TEST_F(SimCamera, PacedGrabsFollowTheNominalRateOfItsOwn) {
+    // Three grabs span at least two periods of 3.75 frames/s, and each
+    // waits out a whole period without giving up (a grab waits ten).
+    setenv("LUMICOR_SIM_FPS", "3.75", 1);
+    setenv("LUMICOR_SIM_JITTER_MS", "0", 1);
+    C1394Camera cam;
+    FdCapture out(1);  // the mode line
+    ASSERT_NO_FATAL_FAILURE(StartLikeTheProgram(cam));
+    out.Finish();
+    std::vector<unsigned char> rgb((size_t)cam.width * cam.height * 3);
+    double start = Now();
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(0, cam.CaptureImage()) << i;
+        cam.getRGB(rgb.data());
+    }
+    EXPECT_GE(Now() - start, 2 / 3.75);
     unsetenv("LUMICOR_SIM_JITTER_MS");
 }
 
