@@ -37,7 +37,8 @@ MODEL_SETTINGS = ("LUMICOR_SIM_DISPLAY_LATENCY_MS", "LUMICOR_SIM_DISPLAY_STALL_M
                   "LUMICOR_SIM_JITTER_MS", "LUMICOR_SIM_NOISE", "LUMICOR_SIM_FLICKER_PERCENT",
                   "LUMICOR_SIM_ROLLING_MS", "LUMICOR_SIM_CONTRAST", "LUMICOR_SIM_GAIN_AUTO",
                   "LUMICOR_SIM_FRAMES_LOST", "LUMICOR_SIM_FRAMES_DAMAGED",
-                  "LUMICOR_SIM_FRAMES_LATE")
+                  "LUMICOR_SIM_FRAMES_LATE", "LUMICOR_SIM_DISPLAY_HZ",
+                  "LUMICOR_SIM_DISPLAY_PHASE_MS", "LUMICOR_SIM_CAMERA_PPM", "LUMICOR_SIM_FPS")
 
 # Low-contrast halves: a grey checkerboard common to both, and in half 1
 # one band of rows, a tenth of what the camera sees, 15 levels brighter.
@@ -271,6 +272,36 @@ class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
 
     def camera_env(self):
         return {}
+
+    def test_a_display_at_59_94_hz(self):
+        """A display whose clock is not the camera's: 59.94 Hz against 30
+        frames/s, the phase between them drifting a whole refresh every
+        16.7 s. Two recordings, every frame its own half by the test's
+        measure and passed, the five lines each, nothing lost."""
+        self.check_settings({"LUMICOR_SIM_DISPLAY_HZ": "59.94"}, "59.94 Hz", nothing_lost=True)
+
+    def test_a_camera_at_3_75_frames_per_second(self):
+        """A slow camera: the sim at 3.75 frames/s says its mode and how long
+        a recording takes at start-up, then records 60 frames (over 16 s of
+        them), every one its own half and passed, in the five lines."""
+        cwd, app = self.run_program({"LUMICOR_SIM_FPS": "3.75"})
+        app.settle(1.5)
+        app.keys("v")
+        app.wait_for("AVI file created.\n", timeout=120)
+        self.check_recording(cwd, "3.75 frames/s")
+        timing = read_timing(os.path.join(cwd, "input-timing.txt"))
+        self.assertEqual([t[5] for t in timing], [0] * 60, "losses in the timing file")
+        said = ("The camera has no 320 x 240 YUV 4:2:2 mode at 30 frames/s; it runs at "
+                "320 x 240 YUV 4:2:2, 3.75 frames/s.\n"
+                "The camera runs at 3.75 frames/s: a recording takes at least 16 s, and up "
+                "to 64 s.\n")
+        self.assertTrue(app.out.startswith(BANNER + said), app.out)
+        self.assertRegex(app.out[len(BANNER + said):], "^" + RECORDING_WHOLE.pattern + "$")
+        # The camera really ran that slow: sixty frames span 59 of its periods.
+        seconds = float(re.search(r"tempo = (\d+\.\d+) segundos", app.out).group(1))
+        self.assertGreaterEqual(seconds, 59 / 3.75)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
 
 
 EMULATOR = harness.EMULATOR
