@@ -69,8 +69,9 @@ class ManPageTest(unittest.TestCase):
         self.assertIn("LUMICOR_SIM_EXPOSURE_MS", read)
         with open(MAN_PAGE) as f:
             lines = f.read().replace("\\-", "-").splitlines()
-        # Each has an entry of its own: named in the tag line of a .TP.
-        described = {name for before, tag in zip(lines, lines[1:]) if before == ".TP"
+        # Each has an entry of its own: named in the tag line of a .TP (or
+        # of a .TQ, a further tag of the same entry).
+        described = {name for before, tag in zip(lines, lines[1:]) if before in (".TP", ".TQ")
                      for name in re.findall(r"LUMICOR_[A-Z0-9_]+", tag)}
         self.assertEqual(sorted(read - described), [])
 
