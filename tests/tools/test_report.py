@@ -2,15 +2,20 @@
 every frame of the video lands at one scale, pixel for pixel, framed in the
 colour of its half and barred with its check as the timing file gives them,
 beside the halves as the camera saw them; the timing strip puts each frame's
-sending and stamp on one axis; the timing file is read by its header's
-names, old and new; bad inputs fail with a message; and a headless
-scripts/demo.sh run leaves a report whose frames look like their halves."""
+sending and stamp on one axis; the header says the camera, mode, date,
+times, rate and verdict, read back against the tool's own font; the timing
+file is read by its header's names, old and new; bad inputs, damaged files
+included, fail at once with a message; and a headless scripts/demo.sh run
+leaves a report whose frames look like their halves, under a header that
+names its camera."""
 
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 SOURCE = os.environ["LUMICOR_SOURCE"]
@@ -97,7 +102,7 @@ def layout_of(text):
     parts = {}
     for line in text.splitlines():
         f = line.split()
-        if f[0] in ("half", "mark", "timing"):
+        if f[0] in ("half", "mark", "timing", "header"):
             parts[(f[0], int(f[1]))] = tuple(map(int, f[2:]))
         elif f[0] == "live":
             parts["live"] = tuple(map(int, f[1:]))
@@ -106,9 +111,31 @@ def layout_of(text):
     return parts
 
 
-def run_report(video, timing, out, live=None):
-    return subprocess.run([TOOL, "report", video, timing, PATTERN, out] + ([live] if live else []),
-                          capture_output=True, text=True)
+def run_report(video, timing, out, live=None, options=(), timeout=60):
+    return subprocess.run([TOOL, "report", video, timing, PATTERN, out] + ([live] if live else []) +
+                          list(options), capture_output=True, text=True, timeout=timeout)
+
+
+def header_text_at(test, sheet, width, layout, line, text, colour=None):
+    """Line `line` of the report's header shows text: the tool draws text
+    alone (demo-picture text) with the same font, and where it put ink the
+    report has ink at the header's place, and nowhere else there."""
+    x, y, scale = layout[("header", line)]
+    folder = tempfile.mkdtemp(prefix="lumicor-text-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    alone = os.path.join(folder, "text.ppm")
+    subprocess.run([TOOL, "text", str(scale), text, alone], check=True)
+    _, w, h, raw = decode(alone)
+    background = CHECK_COLOUR["none"]  # the report's own
+    want = [pixel(raw, w, i, j) != background for j in range(h) for i in range(w)]
+    got_pixels = [pixel(sheet, width, x + i, y + j) for j in range(h) for i in range(w)]
+    got = [p != CHECK_COLOUR["none"] for p in got_pixels]
+    test.assertEqual(got, want, f"header line {line} does not read {text!r}")
+    # Nothing drawn after the text on its line either.
+    after = {pixel(sheet, width, x + w + i, y + j) for j in range(h) for i in range(0, 12 * scale)}
+    test.assertEqual(after, {CHECK_COLOUR["none"]}, f"header line {line} goes on after {text!r}")
+    if colour:
+        test.assertEqual({p for p, ink in zip(got_pixels, got) if ink}, {colour})
 
 
 def half_as_camera_sees(pattern, pw, ph, half):
@@ -233,6 +260,101 @@ class ReportTest(unittest.TestCase):
                 self.assertTrue(r.stderr.startswith("demo-picture: "), r.stderr)
                 self.assertIn(message, r.stderr)
                 self.assertFalse(os.path.exists(self.out))
+
+    def test_damaged_files_are_named_at_once_instead_of_hanging_or_crashing(self):
+        video = write_video(self.dir, 3)
+        times = lambda stamps: OLD_HEADER + "\n" + "".join(
+            f"{k} {k % 2} {10 * k} {s} 0\n" for k, s in enumerate(stamps))
+        # 50,000 LISTs, each holding the next: 600 KB, deeper than any stack.
+        deep = 50000
+        nested = b"".join(b"LIST" + struct.pack("<I", 12 * (deep - i) - 8) + b"hdrl" for i in range(deep))
+        nested_avi = os.path.join(self.dir, "nested.avi")
+        with open(nested_avi, "wb") as f:
+            f.write(b"RIFF" + struct.pack("<I", len(nested) + 4) + b"AVI " + bytes(nested))
+        good = saved(self.dir, "good.txt", times([20, 30, 40]))
+        cases = [
+            ("a stamp of 1e15 us", video, saved(self.dir, "far.txt", times([20, 10 ** 15, 40])),
+             "far.txt:3: stamp_us 1000000000000000 is more than an hour from the capture's start"),
+            ("stamps of +-9.2e18 us", video,
+             saved(self.dir, "huge.txt", times([9200000000000000000, -9200000000000000000, 40])),
+             "huge.txt:2: stamp_us 9200000000000000000 is more than an hour from the capture's start"),
+            ("lists nested 50,000 deep", nested_avi, good, "nested.avi: chunk lists nested more than 16 deep"),
+        ]
+        self.assertGreater(os.path.getsize(nested_avi), 600000)
+        for name, v, t, message in cases:
+            with self.subTest(name):
+                started = time.monotonic()
+                r = run_report(v, t, self.out, timeout=20)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertTrue(r.stderr.startswith("demo-picture: "), r.stderr)
+                self.assertIn(message, r.stderr)
+                self.assertLess(time.monotonic() - started, 10)
+                self.assertFalse(os.path.exists(self.out))
+
+    def test_the_header_says_camera_mode_date_times_rate_and_verdict(self):
+        # Stamps every 2 camera periods of 33.333 ms (one skipped between):
+        # the camera's rate by its stamps is 30.0 frames/s.
+        checks = ["pass"] * 60
+        checks[9], checks[31] = "fail", "unchecked"
+        lines = [NEW_HEADER]
+        for k, check in enumerate(checks):
+            stamp = 300000 + round(k * 2 * 1e6 / 30)
+            share = "-" if check == "unchecked" else "0.998"
+            lines.append(f"{k} {k % 2} {stamp - 50000} {stamp} 1 0 {share} {check}")
+        output = saved(self.dir, "lumicor-output.txt", (
+            "Lumicor\n"
+            "The camera has no 320 x 240 YUV 4:2:2 mode at 30 frames/s; it runs at 640 x 480 Mono8, "
+            "30 frames/s, scaled to 320 x 240.\n\n"
+            "capturando imagens...\nimagens capturadas: tempo = 9.000000 segundos \n"
+            "gravando imagens de entrada ...\nimagens gravadas: tempo = 0.500000 segundos \n"
+            "AVI file created.\n"
+            "capturando imagens...\nimagens capturadas: tempo = 2.400000 segundos \n"
+            "gravando imagens de entrada ...\nimagens gravadas: tempo = 0.012000 segundos \n"
+            "AVI file created.\n\nTerminating...\n"))
+        video = write_video(self.dir, 60)
+        os.utime(video, (1798000000, 1798000000))
+        recorded = time.strftime("%Y-%m-%d %H:%M:%S %Z", time.localtime(1798000000))
+        timing = saved(self.dir, "input-timing.txt", "\n".join(lines) + "\n")
+        cases = [
+            ("named, with the program's output", ["--camera", "emulated USB IIDC camera (LUMICOR_CAMERA unset)",
+                                                  "--program-output", output],
+             ["CAMERA: EMULATED USB IIDC CAMERA (LUMICOR_CAMERA UNSET)",
+              "MODE: 640 X 480 MONO8, 30 FRAMES/S, SCALED TO 320 X 240",
+              "RECORDED: " + recorded,
+              "CAPTURE 2.400 S (25.0 FRAMES/S RECORDED), WRITE 0.012 S",
+              "CAMERA RATE: 30.0 FRAMES/S BY ITS STAMPS",
+              "58 OF 60 PASSED, 1 FAILED, 1 UNCHECKED"], CHECK_COLOUR["fail"]),
+            ("nothing but the files", [],
+             ["CAMERA: NOT NAMED (NO --CAMERA GIVEN)",
+              "MODE: NOT KNOWN (NO PROGRAM OUTPUT GIVEN)",
+              "RECORDED: " + recorded,
+              "CAPTURE NOT KNOWN, WRITE NOT KNOWN (NO PROGRAM OUTPUT GIVEN)",
+              "CAMERA RATE: 30.0 FRAMES/S BY ITS STAMPS",
+              "58 OF 60 PASSED, 1 FAILED, 1 UNCHECKED"], CHECK_COLOUR["fail"]),
+        ]
+        for name, options, want, verdict_colour in cases:
+            with self.subTest(name):
+                r = run_report(video, timing, self.out, options=options)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                layout = layout_of(r.stdout)
+                _, width, _, sheet = decode(self.out)
+                self.assertEqual(sorted(k for kind, k in (p for p in layout if isinstance(p, tuple))
+                                        if kind == "header"), list(range(len(want))))
+                for line, text in enumerate(want):
+                    header_text_at(self, sheet, width, layout, line, text,
+                                   verdict_colour if line == len(want) - 1 else None)
+
+        # An all-passing recording's verdict is green; an old file's says it has no checks.
+        for name, text, verdict, colour in (
+                ("all passed", new_timing(["pass"] * 60), "60 OF 60 PASSED", CHECK_COLOUR["pass"]),
+                ("old file", OLD_HEADER + "\n" + "".join(f"{k} {k % 2} {k} {k + 5} 0\n" for k in range(60)),
+                 "NO CHECKS IN THE TIMING FILE (AN OLDER PROGRAM'S)", CHECK_COLOUR["unchecked"])):
+            with self.subTest(name):
+                r = run_report(video, saved(self.dir, "t.txt", text), self.out)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                layout = layout_of(r.stdout)
+                _, width, _, sheet = decode(self.out)
+                header_text_at(self, sheet, width, layout, 5, verdict, colour)
 
     def test_wrong_arguments_print_the_usage(self):
         for args in ([], ["grab"], ["report", "a", "b", "c"], ["sheet", "a", "b", "c", "d", "e"]):

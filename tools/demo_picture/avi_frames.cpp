@@ -7,6 +7,11 @@
 
 namespace {
 
+// Lists a reader enters inside one another. An AVI holds three (RIFF, hdrl,
+// strl; OpenDML adds odml beside them), so a file nested deeper is broken,
+// and following it down would only use up the stack.
+enum { MAX_LIST_DEPTH = 16 };
+
 uint32_t GetLE(const unsigned char *p, unsigned bytes)
 {
     uint32_t v = 0;
@@ -65,10 +70,12 @@ struct Reader {
         return true;
     }
 
-    // Walks the chunks in [at, end): lists are entered, 'strf' gives the
-    // format, '##db' and '##dc' chunks are frames.
-    bool Walk(size_t at, size_t end)
+    // Walks the chunks in [at, end), depth lists deep: lists are entered,
+    // 'strf' gives the format, '##db' and '##dc' chunks are frames.
+    bool Walk(size_t at, size_t end, int depth)
     {
+        if (depth > MAX_LIST_DEPTH)
+            return Fail("chunk lists nested more than 16 deep");
         while (at + AVI_CHUNK_SIZE <= end && (int)frames->size() < max_frames) {
             AviChunk c;
             GetChunk(&file[at], &c);
@@ -78,16 +85,18 @@ struct Reader {
             if (c.ckID == AviFourCC("LIST") || c.ckID == AviFourCC("RIFF")) {
                 if (c.ckSize < 4)
                     return Fail("list without a type");
-                if (!Walk(data + 4, data + c.ckSize))
+                if (!Walk(data + 4, data + c.ckSize, depth + 1))
                     return false;
             } else if (c.ckID == AviFourCC("strf") && !have_format) {
                 if (c.ckSize < AVI_BITMAP_INFO_HEADER_SIZE)
                     return Fail("stream format too short");
                 GetBitmapInfo(&file[data], &format);
                 if (format.biBitCount != 24 || format.biCompression != AVI_BI_RGB ||
-                    format.biWidth <= 0 || format.biWidth > 16384 || format.biHeight == 0 ||
-                    format.biHeight > 16384 || format.biHeight < -16384)
+                    format.biWidth <= 0 || format.biHeight == 0)
                     return Fail("not uncompressed 24-bit video");
+                if (format.biWidth > AVI_MAX_SIDE || format.biHeight > AVI_MAX_SIDE ||
+                    format.biHeight < -AVI_MAX_SIDE)
+                    return Fail("frames larger than 4096 x 4096");
                 have_format = true;
             } else if ((c.ckID >> 16) == ('d' | 'b' << 8) || (c.ckID >> 16) == ('d' | 'c' << 8)) {
                 if (!Frame(&file[data], c.ckSize))
@@ -124,7 +133,7 @@ bool ReadAviFrames(const std::string &path, int max_frames, std::vector<Picture>
         *error = path + ": not a RIFF AVI file";
         return false;
     }
-    if (!r.Walk(0, file.size())) {
+    if (!r.Walk(0, file.size(), 0)) {
         *error = path + ": " + why;
         return false;
     }

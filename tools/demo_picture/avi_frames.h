@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The largest frame side read: the program records 320 x 240, and a report
+// of larger frames must still fit in memory.
+enum { AVI_MAX_SIDE = 4096 };
+
 // Up to max_frames frames, each top-down RGB. False, with the reason in
 // *error, for a file that is not such an AVI or is cut short.
 bool ReadAviFrames(const std::string &path, int max_frames, std::vector<Picture> *frames,

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -46,7 +47,8 @@ const char *CheckName(FrameCheck c)
     }
 }
 
-bool ReadTimingFile(const std::string &path, std::vector<FrameTiming> *frames, std::string *error)
+bool ReadTimingFile(const std::string &path, int max_frames, std::vector<FrameTiming> *frames,
+                    std::string *error)
 {
     std::ifstream in(path);
     if (!in) {
@@ -73,6 +75,10 @@ bool ReadTimingFile(const std::string &path, std::vector<FrameTiming> *frames, s
             }
             continue;
         }
+        if ((int)frames->size() >= max_frames) {
+            *error = where + "more than " + std::to_string(max_frames) + " frames";
+            return false;
+        }
         std::vector<std::string> f = Words(line);
         if (f.size() != names.size()) {
             *error = where + "has " + std::to_string(f.size()) + " fields, the header names " +
@@ -91,6 +97,24 @@ bool ReadTimingFile(const std::string &path, std::vector<FrameTiming> *frames, s
         int sent = Column(names, "sent_us"), stamp = Column(names, "stamp_us");
         t.timed = sent >= 0 && stamp >= 0 && Integer(f[sent], &t.sent_us) &&
                   Integer(f[stamp], &t.stamp_us);
+        // Times are of one capture, which the program ends after 120 s; one
+        // beyond an hour is a broken file, and would make the time axis span
+        // years (or overflow on the way).
+        const std::pair<const char *, long long> times[] = {{"sent_us", t.sent_us},
+                                                            {"stamp_us", t.stamp_us}};
+        for (const auto &[name, us] : times)
+            if (t.timed && (us > TIMING_MAX_US || us < -TIMING_MAX_US)) {
+                *error = where + name + " " + std::to_string(us) +
+                         " is more than an hour from the capture's start: not a time of a recording";
+                return false;
+            }
+        for (const auto &[name, into] : {std::pair<const char *, int *>{"skipped", &t.skipped},
+                                         std::pair<const char *, int *>{"lost", &t.lost}}) {
+            long long v;
+            int column = Column(names, name);
+            if (column >= 0 && Integer(f[column], &v) && v >= 0 && v <= 1000000)
+                *into = (int)v;
+        }
         int check = Column(names, "check");
         if (check >= 0) {
             const std::string &c = f[check];
