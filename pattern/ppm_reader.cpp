@@ -7,9 +7,11 @@
 #include "pattern/widen_pixels.h"
 
 #include <ctype.h>
+#include <errno.h>
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 enum { LINE_SIZE = 80 };  // one read takes at most LINE_SIZE - 1 characters
 
@@ -151,7 +153,17 @@ static TextureImage *ReadOpenPpm(FILE *file) {
 TextureImage *ReadPpm2RGBA(const char *fileName) {
     FILE *file = fopen(fileName, "rb");
     if (file == NULL) {
+        int why = errno;
         fputs("\nErro:Arquivo nao encontrado\n", stdout);
+        // The message above names no file and must stay as it is; which file,
+        // looked for where, goes on a line of its own after it.
+        fflush(stdout);
+        char folder[PATH_MAX];
+        if (fileName[0] != '/' && getcwd(folder, sizeof folder))
+            fprintf(stderr, "The pattern file %s/%s cannot be opened: %s.\n", folder, fileName,
+                    strerror(why));
+        else
+            fprintf(stderr, "The pattern file %s cannot be opened: %s.\n", fileName, strerror(why));
         return NULL;
     }
     TextureImage *image = ReadOpenPpm(file);

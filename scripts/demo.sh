@@ -6,14 +6,19 @@
 # view). Runs in the current folder, which must hold telapeq.ppm. Exits 0
 # when the program ended by Esc, as it should; otherwise with its status.
 #
-# Usage: demo.sh PROGRAM DEMO-PICTURE [CAMERA]
+# A recording the program gives up on (a camera unplugged, say) ends the
+# demo at once, with the program's words and no report, exit status 1.
+#
+# Usage: demo.sh PROGRAM DEMO-PICTURE [CAMERA [DESCRIPTION]]
 #   DEMO-PICTURE is build/tools/demo_picture/demo-picture. CAMERA is the
 #   LUMICOR_CAMERA to run with, sim when absent; empty leaves it unset (the
-#   first IIDC camera libdc1394 finds).
+#   first IIDC camera libdc1394 finds). DESCRIPTION names the camera in the
+#   report's header, "LUMICOR_CAMERA=CAMERA" when absent.
 set -eu
 program=$1
 picture=$2
 camera=${3-sim}
+description=${4:-LUMICOR_CAMERA=${camera:-unset}}
 log=lumicor-output.txt
 report=lumicor-report.png
 
@@ -37,10 +42,12 @@ fail() {
 }
 
 # Waits for text in the program's output, saying every few seconds that it
-# still waits, so a slow machine is not mistaken for a hung one.
-wait_for() {  # text, seconds, what is going on
+# still waits, so a slow machine is not mistaken for a hung one. A line that
+# matches the pattern GIVE-UP (when given) ends the wait too: the caller
+# looks which came.
+wait_for() {  # text, seconds, what is going on[, give-up]
     n=0
-    while ! grep -q "$1" "$log"; do
+    while ! grep -q "$1" "$log" && ! { [ -n "${4:-}" ] && grep -q "$4" "$log"; }; do
         n=$((n + 1))
         if [ "$n" -gt $(($2 * 10)) ] || ! kill -0 "$pid" 2>/dev/null; then
             fail "Lumicor did not print \"$1\""
@@ -70,14 +77,29 @@ sleep 3
 echo "Pressing v: a recording of 60 frames (the first one measures the rig, some seconds)."
 xdotool key v
 wait_for "capturando imagens" 30 "waiting for the recording to start"
-wait_for "AVI file created." 60 "recording"
+# The lines of a recording that ends without a video ("Error: the camera
+# delivered 0 of the 60 frames; no video file written.", ...).
+gave_up='no video file written\.$\|^Error creating video file\.$\|^Error writing video file\.$\|^Error allocating memory for the frames\.$'
+wait_for "AVI file created." 60 "recording" "$gave_up"
+if ! grep -q "AVI file created." "$log"; then
+    xdotool key Escape
+    wait "$pid" || true
+    rm -f live-view.ppm
+    echo
+    cat "$log"
+    echo
+    echo "The recording failed: $(grep "$gave_up" "$log" | head -n 1)" >&2
+    echo "No video was written, so there is no report; the program's output: $PWD/$log" >&2
+    exit 1
+fi
 echo "Recording written; pressing Esc."
 xdotool key Escape
 status=0
 wait "$pid" || status=$?
 
 echo "Making the recording report."
-"$picture" report input.avi input-timing.txt telapeq.ppm "$report" live-view.ppm >/dev/null
+"$picture" report input.avi input-timing.txt telapeq.ppm "$report" live-view.ppm \
+    --camera "$description" --program-output "$log" >/dev/null
 rm -f live-view.ppm
 
 echo
@@ -94,10 +116,13 @@ echo "Recording:          $PWD/input.avi (60 frames, played at 15 frames/s)"
 echo "Its frame timing:   $PWD/input-timing.txt"
 echo "Program output:     $PWD/$log"
 echo
-echo "In the report, every frame of the video is framed in the colour of the"
-echo "pattern half it was taken under (blue: half 0, orange: half 1), beside"
-echo "the two halves as the camera saw them. The small black tile is the live"
-echo "view: the camera films the program's own window, which shows the camera's"
-echo "picture, so it stays black but for the moving mark the camera model draws."
-echo "Below, one row a frame: when its half was sent, and when it was stamped."
+echo "In the report, the header names the camera, its mode, when it recorded,"
+echo "the capture's and the writing's times and how many frames passed. Every"
+echo "frame of the video is framed in the colour of the pattern half it was"
+echo "taken under (blue: half 0, orange: half 1), beside the two halves as a"
+echo "frame should show them. The small tile is the live view: the camera films"
+echo "the program's own window, which shows the camera's picture, so it holds"
+echo "ever smaller, darker grey squares and the moving mark the camera model draws."
+echo "Below, one row a frame: when its half was sent, and when it was stamped,"
+echo "from the capture's start."
 exit "$status"

@@ -27,11 +27,17 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
+        # By its full path: after "su -" root stands in its own home, where
+        # a relative scripts/... is not found.
+        self=${LUMICOR_DEPS_SCRIPT:-$(cd "$(dirname "$0")" && pwd)/deps-run.sh}
         cat >&2 <<EOM
 Lumicor needs these Debian packages, and installing them takes root:
  $missing
-You are not root and there is no sudo here. Either run this again as root
-(su -, then the same command), or have root install them first:
+You are not root and there is no sudo here. Have root install them (this
+asks for root's password and only installs packages), then run the same
+command again as yourself:
+  su -c '$self'
+or, as root, by hand:
   apt-get update && apt-get install --no-install-recommends$missing
 EOM
         exit 1

@@ -13,4 +13,7 @@ clang libclang-rt-14-dev valgrind strace
 debhelper lintian man-db
 "
 
+# Root, asked to install what is missing, is pointed at this script.
+LUMICOR_DEPS_SCRIPT="$(cd "$(dirname "$0")" && pwd)/deps.sh"
+export LUMICOR_DEPS_SCRIPT
 exec "$(dirname "$0")/deps-run.sh" $TEST_PACKAGES

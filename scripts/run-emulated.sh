@@ -24,8 +24,9 @@ export LD_LIBRARY_PATH
 libs=$(ldd "$build/lumicor")
 dc1394=$(printf '%s\n' "$libs" | sed -n 's/.*libdc1394[^ ]* => \([^ ]*\).*/\1/p')
 usb=$(printf '%s\n' "$libs" | sed -n 's/.*libusb-1\.0[^ ]* => \([^ ]*\).*/\1/p')
-echo "Camera: emulated USB IIDC camera through libdc1394 (LUMICOR_CAMERA unset)"
+description="emulated USB IIDC camera through libdc1394 (LUMICOR_CAMERA unset)"
+echo "Camera: $description"
 echo "  libdc1394: ${dc1394:-not found}"
 echo "  libusb-1.0 (the emulated camera): ${usb:-not found}"
 
-run_lumicor "$runs/emulated" "$build/lumicor" "$build/tools/demo_picture/demo-picture" ""
+run_lumicor "$runs/emulated" "$build/lumicor" "$build/tools/demo_picture/demo-picture" "" "$description"

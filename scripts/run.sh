@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds Lumicor and runs it on the simulated camera in a working folder of
 # its own (run/sim/), or on the camera LUMICOR_CAMERA names (run/iidc/,
-# run/aravis/; a real camera needs a real display; LUMICOR_CAMERA=list only
-# lists the cameras found). With a display the window opens for you. Without one,
+# run/aravis/, run/v4l2/, run/other/ for any other value; a real camera
+# needs a real display; Aravis's in-process fake, aravis:Fake_1, runs
+# without one, into run/aravis-fake/; LUMICOR_CAMERA=list only lists the
+# cameras found). With a display the window opens for you. Without one,
 # the program runs under Xvfb: the live view runs a few seconds, 'v' makes a
 # recording, and the video and its report are left in run/sim/. Exits 0 when
 # the program ended by Esc. Installs only what building and running need; the
@@ -24,16 +26,19 @@ list)
     ;;
 sim)
     echo "Camera: simulated (LUMICOR_CAMERA=sim), the camera model filming the program's window"
+    description="simulated (LUMICOR_CAMERA=sim), the camera model filming the program's window"
     folder=sim
     ;;
 aravis:Fake_*)
     # Aravis's in-process fake films the window through the camera model.
-    echo "Camera: Aravis's in-process fake (LUMICOR_CAMERA=$camera), the camera model filming the program's window"
+    description="Aravis's in-process fake (LUMICOR_CAMERA=$camera), the camera model filming the program's window"
+    echo "Camera: $description"
     folder=aravis-fake
     ;;
 *)
-    echo "Camera: LUMICOR_CAMERA=$camera"
-    case $camera in aravis*) folder=aravis ;; iidc*) folder=iidc ;; *) folder=other ;; esac
+    description="LUMICOR_CAMERA=$camera"
+    echo "Camera: $description"
+    case $camera in aravis*) folder=aravis ;; iidc*) folder=iidc ;; v4l2*) folder=v4l2 ;; *) folder=other ;; esac
     # A real camera films a real screen: a virtual one has nothing to show it.
     if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
         echo "A real camera needs a real display, with the camera pointed at the program's" >&2
@@ -43,4 +48,4 @@ aravis:Fake_*)
     fi
     ;;
 esac
-run_lumicor "$runs/$folder" "$build/lumicor" "$build/tools/demo_picture/demo-picture" "$camera"
+run_lumicor "$runs/$folder" "$build/lumicor" "$build/tools/demo_picture/demo-picture" "$camera" "$description"

@@ -60,4 +60,9 @@ build_and_test() {
     scripts/with-display.sh ctest --test-dir build --output-on-failure "$@"
 }
 
+# Root testing inside another user's clone leaves build/ and build-asan/ theirs.
+top=$PWD
+. scripts/run-common.sh
+keep_clone_owned build build-asan
+
 build_and_test "$@" 2>&1 | heartbeat

@@ -17,7 +17,7 @@ struct ListBackend : NoCameraBackend {
         found += ListAravisCameras();
         found += ListV4l2Cameras();
         if (!found) std::printf("No IIDC, GenICam or V4L2 camera found.\n");
-        std::printf("Without a camera, LUMICOR_CAMERA=sim films the program's own window.\n");
+        if (!found) std::printf("Without a camera, LUMICOR_CAMERA=sim films the program's own window.\n");
         std::fflush(stdout);
         std::exit(0);
     }

@@ -116,7 +116,7 @@ class WholeFieldOfView(unittest.TestCase):
             self.assertEqual(off, [], "frame %d: edge probes off their quadrant" % k)
 
 
-# The program's opening lines for the listing, and its last.
+# The program's opening lines for the listing, and its last when it found no camera.
 LIST_HEAD = (BANNER + "\nCameras the program finds (LUMICOR_CAMERA=list); \"*\" marks what it "
              "would use:\n")
 LIST_TAIL = "Without a camera, LUMICOR_CAMERA=sim films the program's own window.\n"
@@ -136,17 +136,19 @@ class ListedCameras(unittest.TestCase):
     in. The program then ends with status 0, before any window."""
 
     def test_lists_the_fakes_with_what_the_program_would_pick(self):
-        cases = [("the GigE fake alone", {}, GIGE),
-                 ("and the in-process fake", {"LUMICOR_ARAVIS_FAKE": "1"}, IN_PROCESS + GIGE)]
-        for label, env, cameras in cases:
+        # The word on the simulated camera comes only when no camera was found.
+        cases = [("the GigE fake alone", {}, True, GIGE),
+                 ("and the in-process fake", {"LUMICOR_ARAVIS_FAKE": "1"}, True, IN_PROCESS + GIGE),
+                 ("no camera at all", {}, False, "No IIDC, GenICam or V4L2 camera found.\n" + LIST_TAIL)]
+        for label, env, fake, cameras in cases:
             with self.subTest(label):
                 cwd = harness.workdir(self)
+                if fake:
+                    env = dict(env, LUMICOR_FAKE_GV_PIDFILE=os.path.join(cwd, "fake.pid"))
                 run = subprocess.run(
                     list(IN_NETNS) + [harness.BINARY], cwd=cwd, capture_output=True,
-                    timeout=120,
-                    env=dict(os.environ, LUMICOR_CAMERA="list",
-                             LUMICOR_FAKE_GV_PIDFILE=os.path.join(cwd, "fake.pid"), **env))
-                self.assertEqual(run.stdout.decode("latin-1"), LIST_HEAD + cameras + LIST_TAIL)
+                    timeout=120, env=dict(os.environ, LUMICOR_CAMERA="list", **env))
+                self.assertEqual(run.stdout.decode("latin-1"), LIST_HEAD + cameras)
                 self.assertEqual(run.returncode, 0, run.stderr)
 
 

@@ -96,6 +96,8 @@ class Recording(unittest.TestCase):
         app.keys("v")
         self.assertEqual(app.wait_exit(), 1)
         self.assertEqual(app.out, BANNER + "\nErro:Arquivo nao encontrado\n")
+        self.assertIn("The pattern file %s cannot be opened: No such file or directory.\n"
+                      % os.path.join(os.path.realpath(cwd), "telapeq.ppm"), app.err)
         self.assertFalse(os.path.exists(os.path.join(cwd, "input.avi")))
 
     def test_video_file_that_cannot_be_created(self):

@@ -5,20 +5,25 @@
 #include "scratch_dir.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
 
 TEST(LoadPatternDeathTest, MissingFileSaysSoAndExitsWithOne) {
     ScratchDir dir;  // holds no telapeq.ppm
-    // The reader speaks on standard output; send it where the death test looks.
+    // The reader speaks on standard output; send it where the death test
+    // looks. Its message comes first, then the line that names the file,
+    // looked for in the working folder.
+    std::string named = "The pattern file " + std::filesystem::canonical(dir.path()).string() +
+                        "/telapeq.ppm cannot be opened: No such file or directory.\n";
     EXPECT_EXIT(
         {
             WorkingDir cwd(dir.path());
             dup2(STDERR_FILENO, STDOUT_FILENO);
             LoadPattern();
         },
-        ::testing::ExitedWithCode(1), ::testing::Eq(std::string(kNotFound)));
+        ::testing::ExitedWithCode(1), ::testing::Eq(std::string(kNotFound) + named));
 }
 
 TEST(LoadPatternDeathTest, UnreadableFileExitsAfterTheReadersMessageOnly) {

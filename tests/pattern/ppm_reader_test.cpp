@@ -89,10 +89,14 @@ TEST(PpmReader, MissingFilePrintsNotFound) {
     ScratchDir dir;
     std::string path = (dir.path() / "absent.ppm").string();
     TextureImage *image = reinterpret_cast<TextureImage *>(1);
+    ::testing::internal::CaptureStderr();
     StdoutCapture capture;
     image = ReadPpm2RGBA(path.c_str());
     std::string printed = capture.Finish();
+    std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed, kNotFound);
+    // Standard error names the file, the message above does not.
+    EXPECT_EQ(said, "The pattern file " + path + " cannot be opened: No such file or directory.\n");
     EXPECT_EQ(image, nullptr);
 }
 

@@ -408,6 +408,18 @@ class HeadlessRunTest(unittest.TestCase):
         self.assertEqual(len(rows), 60)
         halves = [region(sheet, width, *layout[("half", h)]) for h in (0, 1)]
 
+        # The header names the camera the demo ran on, the capture's and the
+        # writing's times the program printed, and the verdict of the file.
+        header_text_at(self, sheet, width, layout, 0, "CAMERA: LUMICOR_CAMERA=SIM")
+        header_text_at(self, sheet, width, layout, 1,
+                       "MODE: 320 X 240 AT 30 FRAMES/S, AS THE PROGRAM ASKS (IT NAMED NO OTHER)")
+        wrote = float(re.search(r"imagens gravadas: tempo = (\d+\.\d+)", r.stdout).group(1))
+        header_text_at(self, sheet, width, layout, 3, "CAPTURE %.3f S (%.1f FRAMES/S RECORDED), WRITE %.3f S"
+                       % (took, 60 / took, wrote))
+        passed = sum(row["check"] == "pass" for row in rows)
+        if passed == 60:
+            header_text_at(self, sheet, width, layout, 5, "60 OF 60 PASSED", CHECK_COLOUR["pass"])
+
         def distance(a, b):
             return sum(abs(p - q) for p, q in zip(a, b))
 

@@ -2,8 +2,11 @@
 headless demo, names its camera, keeps its results in its own folder and
 exits 0 after the program's normal end by Esc; with a display the window
 opens, real Esc ends it with exit 0, and a program that fails stays a
-failure. A plain user without sudo, on a machine missing packages, is told
-what to do before any apt-get runs, with a non-zero exit."""
+failure, and a missing camera is met with what to do. A plain user without
+sudo, on a machine missing packages, is told what to do before any apt-get
+runs, with a non-zero exit, and what root is told to run installs them. A
+clone whose parent only root can enter, owned by another user, runs as
+root and stays that user's."""
 
 import os
 import shutil
@@ -139,6 +142,16 @@ class WithDisplayTest(unittest.TestCase):
                 self.assertEqual(code, status, out[-3000:])
                 for line in lines:
                     self.assertIn(line, out)
+                if status:
+                    # What to do comes after the failure, naming the page and the listing.
+                    help_ = out[out.index("Lumicor failed with exit status 1."):]
+                    for words in ("No camera was found.", "plugged in", "video group",
+                                  os.path.join(SOURCE, "docs", "real-cameras.md"),
+                                  "LUMICOR_CAMERA=list " + os.path.join(SOURCE, "scripts", "run.sh"),
+                                  "leave LUMICOR_CAMERA unset for the simulated one"):
+                        self.assertIn(words, help_)
+                else:
+                    self.assertNotIn("No camera was found.", out)
         self.assertEqual(sorted(os.listdir(self.results)), ["iidc", "sim"])
 
 
@@ -152,6 +165,10 @@ class NoSudoTest(unittest.TestCase):
         self.dir = tempfile.mkdtemp(prefix="lumicor-nosudo-")
         self.addCleanup(shutil.rmtree, self.dir, True)
         os.chmod(self.dir, 0o755)
+        # The scripts from a folder the plain user can reach, wherever this
+        # clone is (under /root, mode 700, nobody could run them).
+        self.scripts = os.path.join(self.dir, "clone", "scripts")
+        shutil.copytree(SCRIPTS, self.scripts)
         self.bin = os.path.join(self.dir, "bin")
         os.mkdir(self.bin)
         # Every command of the system but sudo, and two stand-ins: dpkg-query
@@ -163,7 +180,7 @@ class NoSudoTest(unittest.TestCase):
                     os.symlink(os.path.join(folder, name), target)
         self.apt_log = os.path.join(self.dir, "apt-called")
         for name, body in (("dpkg-query", "exit 1\n"),
-                           ("apt-get", f"echo \"$@\" >>{self.apt_log}\nexit 100\n")):
+                           ("apt-get", f"echo \"$@\" >>{self.apt_log}\nexit ${{APT_STATUS:-100}}\n")):
             path = os.path.join(self.bin, name)
             os.remove(path) if os.path.lexists(path) else None
             with open(path, "w") as f:
@@ -172,10 +189,15 @@ class NoSudoTest(unittest.TestCase):
 
     def test_a_plain_user_without_sudo_is_told_what_to_do_before_apt(self):
         env = {"PATH": self.bin, "HOME": self.dir, "LANG": "C.UTF-8"}
-        for script in ("deps-run.sh", "deps.sh", "run.sh", "run-emulated.sh", "test.sh"):
+        # The test scripts need the test tools: root is pointed at deps.sh.
+        for script, installer, package in (("deps-run.sh", "deps-run.sh", "cmake"),
+                                           ("deps.sh", "deps.sh", "ffmpeg"),
+                                           ("run.sh", "deps-run.sh", "cmake"),
+                                           ("run-emulated.sh", "deps-run.sh", "cmake"),
+                                           ("test.sh", "deps.sh", "ffmpeg")):
             with self.subTest(script):
                 r = subprocess.run(["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                    os.path.join(SCRIPTS, script)],
+                                    os.path.join(self.scripts, script)],
                                    env=env, capture_output=True, text=True, timeout=60, cwd=self.dir)
                 out = r.stdout + r.stderr
                 self.assertNotEqual(r.returncode, 0, out)
@@ -185,6 +207,62 @@ class NoSudoTest(unittest.TestCase):
                 self.assertIn(" cmake ", out)
                 self.assertNotIn("sudo: not found", out)
                 self.assertFalse(os.path.exists(self.apt_log), "apt-get ran")
+
+                # What root is told to run names the script by its full path,
+                # so it works from root's own home after "su -" too; run as
+                # root there, it installs the packages and writes nothing in
+                # the clone.
+                advice = [l.strip() for l in out.splitlines() if l.strip().startswith("su -c ")]
+                self.assertEqual(advice, [f"su -c '{os.path.join(self.scripts, installer)}'"])
+                before = sorted(os.listdir(os.path.dirname(self.scripts)))
+                root = subprocess.run(["sh", "-c", advice[0]], env=dict(env, APT_STATUS="0"),
+                                      capture_output=True, text=True, timeout=60, cwd="/")
+                self.assertEqual(root.returncode, 0, root.stdout + root.stderr)
+                with open(self.apt_log) as f:
+                    calls = f.read().splitlines()
+                os.remove(self.apt_log)
+                self.assertEqual(calls[0], "update -qq")
+                self.assertTrue(calls[1].startswith("install -y -q --no-install-recommends "), calls)
+                self.assertIn(package, calls[1].split())
+                self.assertEqual(sorted(os.listdir(os.path.dirname(self.scripts))), before)
+
+
+class RootInAnotherUsersCloneTest(unittest.TestCase):
+    """A clone whose parent folder only root can enter (as /root is, and CI's
+    folder may be), owned by another user, run by root as "su, then the same
+    command" does: scripts/run.sh builds and records there, and build/ and
+    run/ stay the clone owner's, so their own next run can write them."""
+
+    def setUp(self):
+        if os.geteuid() != 0:
+            self.skipTest("needs root")
+        self.parent = tempfile.mkdtemp(prefix="lumicor-rootonly-")  # mode 700, root's
+        self.addCleanup(shutil.rmtree, self.parent, True)
+        self.clone = os.path.join(self.parent, "lumicor")
+        shutil.copytree(SOURCE, self.clone, symlinks=True,
+                        ignore=lambda folder, names: [n for n in names if folder == SOURCE and (
+                            n.startswith("build") or n in ("run", ".git"))])
+        subprocess.run(["chown", "-R", "nobody:nogroup", self.clone], check=True)
+
+    def test_run_sh_works_there_and_leaves_the_owner_their_folders(self):
+        self.assertEqual(os.stat(self.parent).st_mode & 0o777, 0o700)
+        env = dict(os.environ)
+        for name in ("DISPLAY", "LUMICOR_CAMERA", "LUMICOR_BUILD_DIR", "LUMICOR_RUN_DIR"):
+            env.pop(name, None)
+        r = subprocess.run([os.path.join(self.clone, "scripts", "run.sh")], env=env, capture_output=True,
+                           text=True, timeout=480, cwd="/")
+        self.assertEqual(r.returncode, 0, r.stdout[-3000:] + r.stderr[-3000:])
+        self.assertIn("Running as root in a clone that user nobody owns: what this makes in it stays theirs.",
+                      r.stdout)
+        results = os.path.join(self.clone, "run", "sim")
+        self.assertIn(f"Results go to {results}\n", r.stdout)
+        self.assertIn("Lumicor ended normally, by Esc (its exit status is 1 by design).", r.stdout)
+        self.assertTrue(os.path.isfile(os.path.join(results, "lumicor-report.png")))
+        nobody = int(subprocess.run(["id", "-u", "nobody"], capture_output=True, text=True).stdout)
+        for top in ("build", "run"):
+            for folder, dirs, files in os.walk(os.path.join(self.clone, top)):
+                for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+                    self.assertEqual(os.lstat(name).st_uid, nobody, name)
 
 
 if __name__ == "__main__":
