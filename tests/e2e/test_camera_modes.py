@@ -189,7 +189,9 @@ class Listing(unittest.TestCase):
                 run = self.list_on(profile)
                 self.assertEqual(run.returncode, 0, run.stderr)
                 out = run.stdout.decode("latin-1")
-                self.assertIn("\n" + CAMERA_LINE + modes + "Without a camera", out)
+                # The camera's modes end the listing: with a camera found,
+                # no word on the simulated one follows.
+                self.assertTrue(out.endswith("\n" + CAMERA_LINE + modes), out)
 
     def test_an_unknown_guid_names_the_cameras_there_are(self):
         run = self.list_on("default", camera="iidc:0123456789abcdef")
