@@ -156,8 +156,9 @@ TEST(RigFeed, AClockErrorMovesTheCamerasFramesAgainstTheHost) {
         RigSettingsInit(&s, 64, 48, 30.0);
         s.camera.jitterMs = 0;
         s.camera.clockPpm = ppm;
-        // 1000 frames are 33.333 s less 33.3 ms per 1000 ppm.
-        EXPECT_NEAR(1e12 / 30.0 / (1 + ppm * 1e-6), (double)RigFrameStartNs(&s, 1000), 1.0);
+        // 1000 frames are 33.333 s and 33.3 ms more per 1000 ppm: a
+        // positive error is a camera that runs slow, as the camera model's.
+        EXPECT_NEAR(1e12 / 30.0 * (1 + ppm * 1e-6), (double)RigFrameStartNs(&s, 1000), 1000.0);
     }
 }
 

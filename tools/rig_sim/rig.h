@@ -7,8 +7,8 @@
 // The meaning of every field is the camera model's (camera_model.h,
 // window_watcher.h), so that a figure measured on a virtual rig means what
 // the same figure means on the real-time sim camera:
-//   - camera frame k starts exposing at firstStartMs + k * period (period
-//     from the nominal rate and the clock error) plus its jitter; row r of
+//   - camera frame k starts exposing at firstStartMs + k * period (the
+//     nominal period with the clock's error, in whole ns) plus its jitter; row r of
 //     it starts r * rollingMs / height later and exposes for exposureMs;
 //     the frame is delivered when its exposure is over and it is read out:
 //     start + exposure + max(readout, rolling);
@@ -29,7 +29,8 @@
 
 struct RigCamera {
     double framesPerSecond;   // nominal: what the camera says it runs at
-    double clockPpm;          // how fast its clock runs against the host's (+: more frames)
+    double clockPpm;          // its clock's error: each period is the nominal one times
+                              // 1 + clockPpm / 1e6 (+: a camera that runs slow)
     double firstStartMs;      // frame 0 starts exposing here
     double exposureMs;
     double readoutMs;         // end of exposure to delivery, at least the rolling shutter
@@ -42,7 +43,8 @@ struct RigCamera {
 
 struct RigDisplay {
     double refreshHz;
-    double phaseMs;           // a refresh falls on phaseMs + n / refreshHz
+    double phaseMs;           // a refresh falls this long after frame 0 starts, and
+                              // every 1 / refreshHz before and after
     double panelDelayMs;      // after the refresh
     double scanoutMs;         // the bottom row shows a refresh this long after the top, 0..a refresh
     double stallMs;           // the display drops its refreshes for this long ...

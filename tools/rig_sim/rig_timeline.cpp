@@ -22,16 +22,17 @@ static int64_t Seeded(const RigSettings *s, int64_t k)
     return k + (int64_t)(Mix(s->seed) >> 24);
 }
 
+// Whole nanoseconds, as the camera model's sensor counts them.
 double RigPeriodNs(const RigSettings *s)
 {
-    return 1e9 / (s->camera.framesPerSecond * (1.0 + s->camera.clockPpm * 1e-6));
+    return (double)Ns(1000.0 / s->camera.framesPerSecond * (1.0 + s->camera.clockPpm / 1e6));
 }
 
 int64_t RigFrameStartNs(const RigSettings *s, int64_t k)
 {
     double u = (double)(Mix((uint64_t)Seeded(s, k) ^ 0x6A177E5ull) >> 11) / (double)(1ull << 53);
     double jitter = (2.0 * u - 1.0) * s->camera.jitterMs * 1e6;
-    return Ns(s->camera.firstStartMs) + (int64_t)llround((double)k * RigPeriodNs(s) + jitter);
+    return Ns(s->camera.firstStartMs) + k * (int64_t)RigPeriodNs(s) + (int64_t)llround(jitter);
 }
 
 int64_t RigFrameDeliveryNs(const RigSettings *s, int64_t k)
@@ -74,7 +75,7 @@ static DisplayTiming Timing(const RigSettings *s)
     const RigDisplay *d = &s->display;
     DisplayTiming t;
     t.refreshNs = Ns(1000.0 / d->refreshHz);
-    t.phaseNs = Ns(d->phaseMs);
+    t.phaseNs = Ns(s->camera.firstStartMs) + Ns(d->phaseMs);
     t.latencyNs = Ns(d->panelDelayMs) + d->compositorFrames * t.refreshNs;
     t.stallNs = Ns(d->stallMs);
     t.stallEveryNs = Ns(d->stallEveryMs);
