@@ -21,6 +21,8 @@
 #include "bench/bench_support.h"
 #include "pattern/pattern.h"
 #include "record/burst.h"
+#include "record/kept.h"
+#include "record/record.h"
 
 static const char *VideoPath = "/tmp/lumicor-bench.avi";
 static const char *PlainPath = "/tmp/lumicor-bench.raw";
@@ -79,11 +81,14 @@ static void BM_CaptureBurst(benchmark::State &state)
     std::vector<unsigned char> store(BURST_FRAMES * FrameSize());
     double first = -1, later = 0;
     int failed = 0;
+    static Kept kept;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         static BurstTiming timing;
         BurstResult result;
-        failed += !CaptureBurst(store.data(), FrameSize(), &timing, &result) || result.failed;
+        failed += !CaptureBurst(&kept, PatternShown(), store.data(), FrameSize(), &timing,
+                                &result) ||
+                  result.failed;
         double s = Since(start);
         if (first < 0)
             first = s;

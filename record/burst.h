@@ -3,8 +3,11 @@
 #define LUMICOR_BURST_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "platform/imaging/imaging.h"
+
+struct Kept;
 
 enum { BURST_CYCLES = 30, BURST_FRAMES = 2 * BURST_CYCLES };
 
@@ -36,15 +39,25 @@ struct BurstResult {
     int noMemory;
 };
 
-// Shows the pattern halves in turn and stores for each one a frame that the
-// camera exposed wholly while that half was on screen: frame k under half
-// k % 2, in its slot of `store`. Frames that show the wrong half, or that
+// What the capture is told of the pattern: whether its halves look the
+// same in the window, and a fingerprint of its pixels (a pattern edited
+// since the last recording is another one, whose pictures were not kept).
+struct BurstPattern {
+    int alike;
+    uint64_t fingerprint;
+};
+
+// Shows the pattern halves in turn, on the rig in use (record/feed/feed.h),
+// and stores for each one a frame that the camera exposed wholly while that
+// half was on screen: frame k under half k % 2, in its slot of `store`
+// (frames of the feed's size). It starts from what `kept` holds and leaves
+// there what the next recording starts from. Frames that show the wrong half, or that
 // the camera lost or damaged, are taken again. It ends early when the
 // camera is gone, gives no good frame for a second, or the recording's
 // bound runs out. 1 when every slot holds a frame (checked or not; the
 // result says which failed).
-int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
-                 BurstResult *result);
+int CaptureBurst(Kept *kept, BurstPattern pattern, unsigned char *store, size_t frameSize,
+                 BurstTiming *timing, BurstResult *result);
 
 // Turns every frame of `store` over, into FrameImage's planes, and appends
 // it to `file`. 1 when every write succeeded; stops at the first failure.

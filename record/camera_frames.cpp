@@ -1,9 +1,7 @@
 #include "record/camera_frames.h"
 
-#include "camera/camera.h"
-#include "camera/camera_health.h"
-#include "pattern/pattern.h"
-#include "record/record.h"
+#include "platform/camera_driver/1394Camera.h"
+#include "record/feed/feed.h"
 
 // A working camera on a lossy link can go a few frames without a good one;
 // one that gives none for this long has stopped, for the recording's sake.
@@ -13,12 +11,11 @@ static const long long kGoodFrameBoundUs = 1000000;
 // for something other than a frame is cut into pieces this long.
 static const int kEventsEveryMs = 50;
 
-void (*RecordingEventPump)(void) = NULL;
-
 static void PumpEvents(void)
 {
-    if (RecordingEventPump)
-        RecordingEventPump();
+    const Feed *f = FeedInUse();
+    if (f->events)
+        f->events(f->context);
 }
 
 static long long Deadline = 0;
@@ -26,7 +23,29 @@ static long long Newest = -1;   // the newest good frame's stamp
 static long long *Log = NULL;
 static int LogMax = 0, LogCount = 0;
 
-long long CameraNow(void) { return Camera.TimestampNow(); }
+long long CameraNow(void)
+{
+    const Feed *f = FeedInUse();
+    return f->now(f->context);
+}
+
+int FramesGone(void)
+{
+    const Feed *f = FeedInUse();
+    return f->gone(f->context);
+}
+
+void FramePixels(unsigned char *rgb)
+{
+    const Feed *f = FeedInUse();
+    f->pixels(f->context, rgb);
+}
+
+static long long Stamp(void)
+{
+    const Feed *f = FeedInUse();
+    return f->stamp(f->context);
+}
 
 void FramesDeadline(long long until) { Deadline = until; }
 
@@ -44,11 +63,12 @@ int FramesLogged(void) { return LogCount; }
 // One grab through the camera's health, its stamp logged.
 static int Grab(int timeoutMs)
 {
-    int r = GrabFrame(timeoutMs);
-    if (r == 0 && Camera.FrameTimestamp() > Newest)
-        Newest = Camera.FrameTimestamp();
+    const Feed *f = FeedInUse();
+    int r = f->grab(f->context, timeoutMs);
+    if (r == 0 && Stamp() > Newest)
+        Newest = Stamp();
     if (r == 0 && Log && LogCount < LogMax)
-        Log[LogCount++] = Camera.FrameTimestamp();
+        Log[LogCount++] = Stamp();
     return r;
 }
 
@@ -76,8 +96,8 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
         int r = Grab(Bounded(timeoutMs));
         if (r == 0) {
             if (rgb)
-                Camera.getRGB(rgb);
-            return Camera.FrameTimestamp();
+                FramePixels(rgb);
+            return Stamp();
         }
         if (r == CAM_GONE || timeoutMs >= 0 || CameraNow() - start >= kGoodFrameBoundUs)
             return -1;
@@ -90,23 +110,40 @@ long long DropQueuedFrames(void)
     return Newest;
 }
 
+static int Next = 0;   // the half the next sending shows
 static long long LastSent = -1;
 
 long long SendHalf(void)
 {
+    const Feed *f = FeedInUse();
     long long sent = CameraNow();
-    DrawPattern();
+    f->show(f->context, Next);
+    Next = 1 - Next;
     LastSent = sent;
     return sent;
 }
 
 long long LastHalfSent(void) { return LastSent; }
 
+int NextHalf(void) { return Next; }
+
+void SetNextHalf(int half) { Next = half; }
+
+void FramesForget(void)
+{
+    Deadline = 0;
+    Newest = -1;
+    Log = NULL;
+    LogMax = LogCount = 0;
+    Next = 0;
+    LastSent = -1;
+}
+
 void TakeQueuedFrames(FrameSink take, void *context)
 {
     PumpEvents();
     while (Grab(0) == 0)
-        if (take && take(Camera.FrameTimestamp(), context))
+        if (take && take(Stamp(), context))
             return;
 }
 
@@ -119,20 +156,21 @@ void WaitUntil(long long until, FrameSink take, void *context)
         if (left <= 0)
             return;
         // Wake for the frames, but never sleep past the moment: round the
-        // wait down, then finish it off in the last millisecond.
+        // wait down, then finish it off in the last millisecond, on the
+        // rig's own wait.
         int ms = (int)(left / 1000);
         if (ms > kEventsEveryMs)
             ms = kEventsEveryMs;
         PumpEvents();
         int r = Grab(ms);
         if (r == 0) {
-            if (take && take(Camera.FrameTimestamp(), context))
+            if (take && take(Stamp(), context))
                 return;
         } else if (r == CAM_GONE) {
             return;
         } else if (ms == 0) {
-            while (CameraNow() < until) {
-            }
+            const Feed *f = FeedInUse();
+            f->sleepUntil(f->context, until);
             return;
         }
     }

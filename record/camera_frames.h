@@ -1,5 +1,6 @@
-// Taking frames from the running camera during a recording, with their
-// timestamps, and sending pattern halves with the time they went out.
+// Taking frames from the rig in use (record/feed/feed.h) during a
+// recording, with their timestamps, and sending pattern halves with the
+// time they went out.
 #ifndef LUMICOR_CAMERA_FRAMES_H
 #define LUMICOR_CAMERA_FRAMES_H
 
@@ -23,6 +24,13 @@ long long DropQueuedFrames(void);
 // Sends the next pattern half; returns when it was sent (camera clock).
 long long SendHalf(void);
 
+// The half the next SendHalf shows, 0 or 1: not the half on screen. Once a
+// half was sent it names the other one: "half k is on screen" reads
+// NextHalf() != k.
+int NextHalf(void);
+// Makes the next SendHalf show `half`.
+void SetNextHalf(int half);
+
 // When the half on screen was sent, or -1 before any.
 long long LastHalfSent(void);
 
@@ -37,6 +45,16 @@ void WaitUntil(long long until, FrameSink take, void *context);
 void TakeQueuedFrames(FrameSink take, void *context);
 
 long long CameraNow(void);
+
+// 1 once the camera is gone for good.
+int FramesGone(void);
+
+// The pixels of the frame last taken, R G B, top row first.
+void FramePixels(unsigned char *rgb);
+
+// Forgets the screen and the frames of the rig used until now: no half
+// sent, no frame taken, no bound, no log (for a rig set anew).
+void FramesForget(void);
 
 // The recording's overall bound: from now on nothing waits past `until`
 // (camera clock), and every grab fails once it is passed. 0 lifts it.

@@ -10,6 +10,7 @@
 
 #include "record/burst.h"
 #include "record/half_references.h"
+#include "record/rig_timing.h"
 
 enum {
     // The references settle in a few dozen frames; the period needs no more.
@@ -25,6 +26,7 @@ struct Capture {
     BurstTiming *timing;          // per frame: sent, stamp, counts, share, check
     HalfReferences *refs;         // the settled picture of each half: kept from the
                                   // recording before while its frames fit them
+    RigTiming *rig;               // the rig's timing: kept likewise (record/kept.h)
     int picturesOwn;              // they were taken by this recording
     int picturesRetaken;          // the frames stopped fitting them; they were taken anew
     int rigMeasuredAgain;         // a pass's frames did not bear the rig out; it was

@@ -1,12 +1,11 @@
 #include "record/half_references.h"
 
 #include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
-#include "pattern/pattern.h"
 #include "record/camera_frames.h"
 #include "record/camera_period.h"
-#include "record/rig_timing.h"
 
 // A half has settled when three frames in a row agree with each other as
 // closely as the camera's noise lets any two frames agree, and show the
@@ -173,8 +172,8 @@ static void AimSecondHalf(const long long *stamps, int count, long long settled,
 // The settling's frames and what the camera saw before, in one block.
 enum { kRingFrames = kSettleFrames + 1 };
 
-int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
-                       int maxStamps, const ShownHalfSink *shown)
+int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, unsigned char *frame,
+                       long long *stamps, int maxStamps, const ShownHalfSink *shown)
 {
     int count = 0, late = 0;
     refs->distinct = 0;
@@ -182,10 +181,10 @@ int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, lon
     refs->provisional = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
     double noise[2] = {0, 0};
-    long long shownUs = Rig.measured ? Rig.newLeadUs + Rig.jitterUs : kShownUs;
+    long long shownUs = rig->measured ? rig->newLeadUs + rig->jitterUs : kShownUs;
     // Once the rig is known, half 1 comes first: the recording starts with
     // half 0, which is then on screen already.
-    int first = Rig.measured ? 1 : 0;
+    int first = rig->measured ? 1 : 0;
     ShiftedTiles *ring = (ShiftedTiles *)malloc(sizeof *ring * kRingFrames);
     ShiftedTiles *before = ring ? &ring[kSettleFrames] : NULL;
     if (!ring)
@@ -193,14 +192,14 @@ int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, lon
     // What the camera sees before the first half goes out, to tell its
     // arrival by: a fresh frame, not one that waited in the queue.
     int quick;
-    quick = !Rig.measured && !sure;
+    quick = !rig->measured && !sure;
     if (quick) {
         DropQueuedFrames();
         quick = NextFrame(-1, frame) >= 0;
     }
     if (quick && !ShiftedTileMeans(frame, refs->width, refs->height, before))
         goto done;
-    PatternPhase = first;
+    SetNextHalf(first);
     long long sent;
     sent = SendHalf();
     long long settled;
@@ -209,7 +208,7 @@ int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, lon
         goto done;
     refs->provisional = !late;
     HandShownHalf(shown, first, sent, settled, frame);
-    if (!Rig.measured)
+    if (!rig->measured)
         AimSecondHalf(stamps, count, settled, refs->arrival[first].steadyAfterUs);
     sent = SendHalf();
     if (!Settle(refs, sent, &refs->half[first], 0, frame, ring, &refs->half[1 - first],

@@ -9,6 +9,7 @@
 #include "record/frame_shift.h"
 #include "record/frame_tiles.h"
 #include "record/half_fit.h"
+#include "record/rig_timing.h"
 
 // The first frames the settling of a half saw: how long after the half was
 // sent each was stamped, and its tiles. The rig's timing starts from them.
@@ -53,7 +54,7 @@ static inline void HandShownHalf(const ShownHalfSink *sink, int half, long long 
 // other half (more where the camera's noise does not allow that much).
 #define HALF_BLEND_TOLERANCE 0.015
 
-// Sends half 0 and then half 1 (half 1 first once the rig is measured),
+// Sends half 0 and then half 1 (half 1 first once `rig` is measured),
 // each held until the camera's picture of it has settled, and keeps the
 // settled pictures. Before the rig is measured, half 0 is taken on its
 // change alone and marked provisional unless `sure` asks for the long wait
@@ -61,8 +62,8 @@ static inline void HandShownHalf(const ShownHalfSink *sink, int half, long long 
 // receives every frame's timestamp seen meanwhile (up to maxStamps), for
 // the period. Returns how many it stored. The last frame of each settled
 // half goes to `shown`.
-int TakeHalfReferences(HalfReferences *refs, int sure, unsigned char *frame, long long *stamps,
-                       int maxStamps, const ShownHalfSink *shown);
+int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, unsigned char *frame,
+                       long long *stamps, int maxStamps, const ShownHalfSink *shown);
 
 // How frame f (R G B) stands to half h, where its picture lines up best
 // with the references (v->shiftPx says how far off that is).

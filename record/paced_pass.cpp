@@ -9,9 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "camera/camera.h"
-#include "camera/camera_health.h"
-#include "pattern/pattern.h"
 #include "record/camera_frames.h"
 #include "record/frame_places.h"
 #include "record/rig_timing.h"
@@ -30,9 +27,10 @@ static const int kTailPeriods = 3;
 // The aimed slot, not yet come, whose frame is due at time t, or -1.
 static int AimedAt(const PacedPass *p, long long t)
 {
+    long long period = p->capture->rig->periodUs;
     for (int j = 0; j < p->aimed; j++) {
         int k = p->slots[j];
-        if (!p->came[k] && llabs(t - p->target[k]) < Rig.periodUs / 2)
+        if (!p->came[k] && llabs(t - p->target[k]) < period / 2)
             return k;
     }
     return -1;
@@ -50,7 +48,7 @@ static int Missing(const PacedPass *p)
 // The time on the grid nearest to t.
 static long long OnGrid(const PacedPass *p, long long t)
 {
-    long long period = Rig.periodUs;
+    long long period = p->capture->rig->periodUs;
     return p->grid + llround((double)(t - p->grid) / (double)period) * period;
 }
 
@@ -60,7 +58,7 @@ static long long OnGrid(const PacedPass *p, long long t)
 static void FollowClock(PacedPass *p, long long stamp)
 {
     long long off = stamp - OnGrid(p, stamp);
-    if (StampSitsOnGrid(off, p->stray, Rig.periodUs)) {
+    if (StampSitsOnGrid(off, p->stray, p->capture->rig->periodUs)) {
         p->grid = stamp;
         p->stray = 0;
     } else {
@@ -108,7 +106,7 @@ static void MoveRunBack(PacedPass *p)
                                                                              : NULL;
         if (from >= 0)
             p->came[from] = 0;   // its frame has yet to come
-        f->place -= Rig.periodUs;
+        f->place -= c->rig->periodUs;
         int k = picture ? AimedAt(p, f->place) : -1;
         if (k >= 0) {
             memmove(CaptureSlot(c, k), picture, c->frameSize);
@@ -130,7 +128,7 @@ static int KeepTargeted(long long stamp, void *context)
 {
     PacedPass *p = (PacedPass *)context;
     Capture *c = p->capture;
-    int close = p->lastStamp >= 0 && stamp - p->lastStamp < Rig.periodUs / 2;
+    int close = p->lastStamp >= 0 && stamp - p->lastStamp < c->rig->periodUs / 2;
     p->lastStamp = stamp;
     if (close) {
         MoveRunBack(p);
@@ -142,13 +140,13 @@ static int KeepTargeted(long long stamp, void *context)
     LateFrame *f = LateRunAppend(&p->run);
     f->stamp = stamp;
     if (k >= 0) {
-        Camera.getRGB(CaptureSlot(c, k));
+        FramePixels(CaptureSlot(c, k));
         Keep(p, k, stamp);
         f->place = p->target[k];
         f->picture = LATE_PICTURE_IN_SLOT;
         f->slot = k;
     } else {
-        Camera.getRGB(c->spare);
+        FramePixels(c->spare);
         f->place = OnGrid(p, stamp);
         LateRunPutInSpare(&p->run, p->run.n - 1);
     }
@@ -160,10 +158,11 @@ static int KeepTargeted(long long stamp, void *context)
 // already on screen since `shownSince`, fills wholly.
 static void AimAtShownHalf(PacedPass *p, int k, long long previous, long long shownSince)
 {
-    long long period = Rig.periodUs;
-    long long t = previous >= 0 ? previous + period : shownSince + Rig.newLeadUs;
+    const RigTiming *rig = p->capture->rig;
+    long long period = rig->periodUs;
+    long long t = previous >= 0 ? previous + period : shownSince + rig->newLeadUs;
     t = OnGrid(p, t);
-    while (t < shownSince + Rig.newLeadUs || t < CameraNow() + kTargetAheadUs)
+    while (t < shownSince + rig->newLeadUs || t < CameraNow() + kTargetAheadUs)
         t += period;
     p->target[k] = t;
 }
@@ -175,19 +174,20 @@ static void AimAtShownHalf(PacedPass *p, int k, long long previous, long long sh
 static long long SendPaced(PacedPass *p, int k, long long previous, long long anchor,
                            long long apart)
 {
-    long long period = Rig.periodUs;
-    // PatternPhase is the half the next drawing shows: where that is not
+    const RigTiming *rig = p->capture->rig;
+    long long period = rig->periodUs;
+    // NextHalf() is the half the next sending shows: where that is not
     // k's, k's half is the one up, since a time not known; draw the other
     // so that k's goes out now.
-    if (PatternPhase != k % 2)
+    if (NextHalf() != k % 2)
         SendHalf();
     long long wanted = previous >= 0 ? previous + apart * period : anchor;
     p->target[k] = OnGrid(p, wanted);
-    while (previous < 0 && p->target[k] - Rig.newLeadUs < CameraNow() + kFirstSendAheadUs)
+    while (previous < 0 && p->target[k] - rig->newLeadUs < CameraNow() + kFirstSendAheadUs)
         p->target[k] += period;
     for (;;) {
-        long long latest = p->target[k] - Rig.newLeadUs;
-        long long earliest = previous >= 0 ? previous - Rig.oldLeadUs : CameraNow();
+        long long latest = p->target[k] - rig->newLeadUs;
+        long long earliest = previous >= 0 ? previous - rig->oldLeadUs : CameraNow();
         long long at = earliest < latest ? (earliest + latest) / 2 : latest;
         WaitUntil(at, KeepTargeted, p);
         if (CameraNow() <= latest || FramesOutOfTime())
@@ -206,10 +206,10 @@ void RunPacedPass(PacedPass *p, Capture *c)
         p->target[p->slots[j]] = -1;
     }
     p->capture = c;
-    long long period = Rig.periodUs;
+    long long period = c->rig->periodUs;
     // The halves go out as many whole periods apart as the span between
     // the two leads needs.
-    long long apart = Periods(Rig.newLeadUs - Rig.oldLeadUs, period);
+    long long apart = Periods(c->rig->newLeadUs - c->rig->oldLeadUs, period);
     // The newest frame already taken is on the grid; waiting for the next
     // one would cost a period at every pass.
     long long anchor = DropQueuedFrames();
@@ -223,11 +223,11 @@ void RunPacedPass(PacedPass *p, Capture *c)
     LateRunClear(&p->run);
     p->aimed = p->finishing = 0;
     long long shownSince = LastHalfSent();
-    for (int j = 0; j < p->count && !CameraGone() && !FramesOutOfTime(); j++) {
+    for (int j = 0; j < p->count && !FramesGone() && !FramesOutOfTime(); j++) {
         int k = p->slots[j];
         long long previous = j > 0 ? p->target[p->slots[j - 1]] : -1;
         BurstFrame *f = &c->timing->frames[k];
-        if (PatternPhase != k % 2 && shownSince >= 0) {
+        if (NextHalf() != k % 2 && shownSince >= 0) {
             AimAtShownHalf(p, k, previous, shownSince);
             f->sentUs = shownSince;
         } else {

@@ -29,7 +29,7 @@ struct PacedPass {
     LateRun run;
 };
 
-// Runs the pass over p->slots (Rig must be measured). Either half may be
+// Runs the pass over p->slots (the capture's rig must be measured). Either half may be
 // on screen afterwards. Every frame that came is judged (JudgeFrame) as soon
 // as no later stamp can move it to another slot, while the pass waits for
 // the next ones: nothing is left to judge when the last frame is in.

@@ -39,7 +39,6 @@
 #include <string.h>
 
 #include "camera/camera.h"
-#include "camera/camera_health.h"
 #include "pattern/pattern.h"
 #include "record/alike_halves.h"
 #include "record/burst.h"
@@ -47,7 +46,9 @@
 #include "record/camera_period.h"
 #include "record/capture_state.h"
 #include "record/elapsed_clock.h"
+#include "record/feed/feed.h"
 #include "record/frame_counts.h"
+#include "record/kept.h"
 #include "record/paced_pass.h"
 #include "record/rig_measure.h"
 #include "record/rig_timing.h"
@@ -83,23 +84,20 @@ static const int kOffPictureOneInLater = 2;
 // says the camera moved.
 static const double kMovedPx = 4.0;
 
-// The pictures of the halves the last recording settled, with the rig they
-// were measured on, for the next recording to start from; and the pattern
-// they picture (a pattern file edited between recordings is another one).
-static HalfReferences KeptReferences;
-static uint64_t KeptPattern;
+// What the program's last recording left for its next one.
+static Kept ProgramKept;
 
 ImgFile *VideoFile = NULL;
 
 static void SayWhyNothingWasWritten(const BurstResult *burst);
 static int WriteRecording(const unsigned char *store, unsigned char *scratch, size_t frameSize,
                           const BurstTiming *timing);
-static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, BurstTiming *timing);
+static int OpenCapture(Capture *c, Kept *kept, unsigned char *store, size_t frameSize,
+                       BurstTiming *timing);
 static void CloseCapture(Capture *c);
-static int HalvesAlike(void);
 static long long ShortestPeriodUs(void);
 static void TakeAlikeHalves(Capture *c);
-static int ReferencesKept(Capture *c);
+static int ReferencesKept(Capture *c, Kept *kept, uint64_t pattern);
 static void TakeReferencesAndRig(Capture *c);
 static void SayIfUnchecked(const Capture *c);
 static void PacedPasses(Capture *c);
@@ -108,7 +106,8 @@ static int FinishCapture(Capture *c, BurstResult *result);
 
 void RecordSequence(void)
 {
-    size_t frameSize = (size_t)Camera.width * 3 * (size_t)Camera.height;
+    const Feed *feed = FeedInUse();
+    size_t frameSize = (size_t)feed->width * 3 * (size_t)feed->height;
     unsigned char *store = NULL, *scratch = NULL;
     static BurstTiming timing;
     BurstResult burst;
@@ -126,7 +125,7 @@ void RecordSequence(void)
 
     printf("capturando imagens...\n");
     start = ElapsedMilliseconds();
-    whole = CaptureBurst(store, frameSize, &timing, &burst);
+    whole = CaptureBurst(&ProgramKept, PatternShown(), store, frameSize, &timing, &burst);
     end = ElapsedMilliseconds();
     printf("imagens capturadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
     // A frame the camera never gave would be stored as some other frame: a
@@ -158,7 +157,7 @@ static void SayWhyNothingWasWritten(const BurstResult *burst)
 {
     if (burst->noMemory)
         printf("Error: not enough memory for the recording; no video file written.\n");
-    else if (burst->outOfTime && !CameraGone())
+    else if (burst->outOfTime && !FramesGone())
         printf("Error: the recording ran out of its %d s with %d of the %d frames; "
                "no video file written.\n",
                burst->boundSeconds, burst->got, BURST_FRAMES);
@@ -210,28 +209,46 @@ done:
     return ok;
 }
 
-int CaptureBurst(unsigned char *store, size_t frameSize, BurstTiming *timing,
-                 BurstResult *result)
+// The pattern as the window shows it: whether its halves look alike there,
+// and its fingerprint (FNV-1a, 64 bits, over its pixels).
+BurstPattern PatternShown(void)
+{
+    BurstPattern p;
+    p.alike = PatternImage && FrameImage &&
+              HalvesLookAlike(PatternImage, FrameImage->width, FrameImage->height);
+    uint64_t h = 14695981039346656037ULL;
+    if (PatternImage) {
+        size_t n = (size_t)PatternImage->width * (size_t)PatternImage->height *
+                   (size_t)PatternImage->bytesPerPixel;
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ PatternImage->pixels[i]) * 1099511628211ULL;
+    }
+    p.fingerprint = h;
+    return p;
+}
+
+int CaptureBurst(Kept *kept, BurstPattern pattern, unsigned char *store, size_t frameSize,
+                 BurstTiming *timing, BurstResult *result)
 {
     Capture c;
     int whole = 0;
     memset(result, 0, sizeof *result);
-    if (!OpenCapture(&c, store, frameSize, timing)) {
+    if (!OpenCapture(&c, kept, store, frameSize, timing)) {
         result->noMemory = 1;
         goto done;
     }
     // The bound follows the camera's own rate: a slow camera needs its 60
     // frames' worth of periods whatever the program does.
     long long bound;
-    bound = RecordingBoundUs(Camera.FramesPerSecond());
+    bound = RecordingBoundUs(FeedInUse()->framesPerSecond);
     result->boundSeconds = (int)((bound + 999999) / 1000000);
     FramesDeadline(timing->startUs + bound);
     FramesLogStamps(c.deliveries, CAPTURE_DELIVERIES);
 
-    if (HalvesAlike()) {
+    if (pattern.alike) {
         TakeAlikeHalves(&c);
     } else {
-        if (!ReferencesKept(&c))
+        if (!ReferencesKept(&c, kept, pattern.fingerprint))
             TakeReferencesAndRig(&c);
         SayIfUnchecked(&c);
         PacedPasses(&c);
@@ -244,7 +261,8 @@ done:
     return whole;
 }
 
-static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, BurstTiming *timing)
+static int OpenCapture(Capture *c, Kept *kept, unsigned char *store, size_t frameSize,
+                       BurstTiming *timing)
 {
     memset(c, 0, sizeof *c);
     memset(timing, 0, sizeof *timing);
@@ -252,10 +270,11 @@ static int OpenCapture(Capture *c, unsigned char *store, size_t frameSize, Burst
     c->store = store;
     c->frameSize = frameSize;
     c->timing = timing;
-    c->refs = &KeptReferences;
+    c->refs = &kept->references;
+    c->rig = &kept->rig;
     c->refs->frameSize = frameSize;
-    c->refs->width = Camera.width;
-    c->refs->height = Camera.height;
+    c->refs->width = FeedInUse()->width;
+    c->refs->height = FeedInUse()->height;
     c->frame = (unsigned char *)malloc(frameSize);
     c->spare = (unsigned char *)malloc(frameSize);
     c->referenceStamps =
@@ -283,14 +302,8 @@ static void CloseCapture(Capture *c)
 // stall is far closer.
 static long long ShortestPeriodUs(void)
 {
-    double fps = Camera.FramesPerSecond();
+    double fps = FeedInUse()->framesPerSecond;
     return fps > 0 ? (long long)(1e6 / fps / 2) : 0;
-}
-
-static int HalvesAlike(void)
-{
-    return PatternImage && FrameImage &&
-           HalvesLookAlike(PatternImage, FrameImage->width, FrameImage->height);
 }
 
 // Halves that look the same: each half sent in turn and the first frame
@@ -299,8 +312,8 @@ static int HalvesAlike(void)
 static void TakeAlikeHalves(Capture *c)
 {
     DropQueuedFrames();
-    for (int k = 0; k < BURST_FRAMES && !CameraGone() && !FramesOutOfTime(); k++) {
-        if (PatternPhase != k % 2)
+    for (int k = 0; k < BURST_FRAMES && !FramesGone() && !FramesOutOfTime(); k++) {
+        if (NextHalf() != k % 2)
             SendHalf();
         long long sent = SendHalf(), stamp;
         do
@@ -317,34 +330,20 @@ static void TakeAlikeHalves(Capture *c)
     }
     long long jitter = 0;
     if (!MeasurePeriod(c->deliveries, FramesLogged(), ShortestPeriodUs(), &c->periodUs, &jitter))
-        c->periodUs = Rig.periodUs;
-}
-
-// A fingerprint of the pattern's pixels (FNV-1a, 64 bits).
-static uint64_t PatternFingerprint(void)
-{
-    uint64_t h = 14695981039346656037ULL;
-    if (!PatternImage)
-        return h;
-    size_t n = (size_t)PatternImage->width * (size_t)PatternImage->height *
-               (size_t)PatternImage->bytesPerPixel;
-    for (size_t i = 0; i < n; i++)
-        h = (h ^ PatternImage->pixels[i]) * 1099511628211ULL;
-    return h;
+        c->periodUs = c->rig->periodUs;
 }
 
 // 1, on a later recording: the pictures the recording before settled, and
 // the rig they were measured on, kept for the same pattern; the paced
 // passes tell whether its frames still fit them (PicturesStillFit). The
 // losses are counted at the rig's period.
-static int ReferencesKept(Capture *c)
+static int ReferencesKept(Capture *c, Kept *kept, uint64_t pattern)
 {
-    uint64_t pattern = PatternFingerprint();
-    int kept = c->refs->distinct && Rig.measured && pattern == KeptPattern;
-    KeptPattern = pattern;
-    if (kept)
-        c->periodUs = Rig.periodUs;
-    return kept;
+    int same = c->refs->distinct && c->rig->measured && pattern == kept->pattern;
+    kept->pattern = pattern;
+    if (same)
+        c->periodUs = c->rig->periodUs;
+    return same;
 }
 
 // A frame the references or the rig's probes saw show one half wholly
@@ -390,7 +389,7 @@ static void JudgeEarlyFrames(Capture *c, int keep)
 // few stamps for one. The frames that showed a half wholly go to `shown`.
 static int TakeReferences(Capture *c, int sure, const ShownHalfSink *shown, long long *jitterUs)
 {
-    int n = TakeHalfReferences(c->refs, sure, c->frame, c->referenceStamps,
+    int n = TakeHalfReferences(c->refs, c->rig, sure, c->frame, c->referenceStamps,
                                CAPTURE_REFERENCE_STAMPS, shown);
     return MeasurePeriod(c->referenceStamps, n, ShortestPeriodUs(), &c->periodUs, jitterUs);
 }
@@ -408,21 +407,21 @@ static void TakeReferencesAndRig(Capture *c)
     for (int sure = 0; sure < 2; sure++) {
         JudgeEarlyFrames(c, 0);
         timed = TakeReferences(c, sure, &shown, &jitter);
-        if (!c->refs->distinct || Rig.measured || !timed)
+        if (!c->refs->distinct || c->rig->measured || !timed)
             break;
-        if (MeasureRig(c->refs, c->periodUs, jitter, &shown) || !c->refs->provisional)
+        if (MeasureRig(c->rig, c->refs, c->periodUs, jitter, &shown) || !c->refs->provisional)
             break;
     }
     JudgeEarlyFrames(c, 1);
     // The losses are counted at this recording's own period where it had
     // one; the passes aim at the rig's, kept from when it was measured.
     if (!timed)
-        c->periodUs = Rig.periodUs;
+        c->periodUs = c->rig->periodUs;
 }
 
 static void SayIfUnchecked(const Capture *c)
 {
-    if (c->refs->distinct || c->refs->starved || CameraGone() || FramesOutOfTime())
+    if (c->refs->distinct || c->refs->starved || FramesGone() || FramesOutOfTime())
         return;
     printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
            "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
@@ -465,7 +464,7 @@ static void TakeReferencesAnew(Capture *c)
     printf("The camera's picture moved or changed (the camera moved, or the light changed); "
            "the pictures of the two halves were taken again.\n");
     c->picturesRetaken = 1;
-    Rig.measured = 0;
+    c->rig->measured = 0;
     TakeReferencesAndRig(c);
     SayIfUnchecked(c);
 }
@@ -478,8 +477,8 @@ static void PacedPasses(Capture *c)
     PacedPass pass;
     memset(&pass, 0, sizeof pass);
     int firstWithThese = 1;   // the first pass judged by these references
-    for (int p = 0; p < kPacedPasses && !CameraGone() && !FramesOutOfTime(); p++) {
-        if (!c->refs->distinct || !Rig.measured)
+    for (int p = 0; p < kPacedPasses && !FramesGone() && !FramesOutOfTime(); p++) {
+        if (!c->refs->distinct || !c->rig->measured)
             break;
         pass.count = 0;
         for (int k = 0; k < BURST_FRAMES; k++)
@@ -521,7 +520,7 @@ static void PacedPasses(Capture *c)
         if (firstWithThese && !c->rigMeasuredAgain &&
             (fit ? wrong > kStaleRigWrong : c->picturesOwn)) {
             c->rigMeasuredAgain = 1;
-            if (MeasureRigAgain(c->refs) || fit)
+            if (MeasureRigAgain(c->rig, c->refs) || fit)
                 continue;
         }
         if (!fit && !c->picturesRetaken) {
@@ -542,15 +541,15 @@ static void PacedPasses(Capture *c)
 // stays in the slot); -1 when the camera gave none.
 static int SettledHalf(Capture *c, int k)
 {
-    // Half k goes out anew even when it is up already (PatternPhase is the
-    // half the next drawing shows): the frame's sending time and the wait
+    // Half k goes out anew even when it is up already (NextHalf() is the
+    // half the next sending shows): the frame's sending time and the wait
     // for its lead then count from a sending of its own.
-    if (PatternPhase != k % 2)
+    if (NextHalf() != k % 2)
         SendHalf();
     long long sent = SendHalf();
     c->timing->frames[k].sentUs = sent;
     long long earliest = c->refs->distinct
-                             ? (Rig.measured ? sent + Rig.newLeadUs : sent + 1)
+                             ? (c->rig->measured ? sent + c->rig->newLeadUs : sent + 1)
                              : sent + kBlindDelayUs;
     int got = 0;
     while (CameraNow() - sent < kHalfBoundUs) {
@@ -577,7 +576,7 @@ static void RetakeWithHalfHeld(Capture *c)
     for (int k = 0; k < BURST_FRAMES; k++) {
         if (c->good[k])
             continue;
-        if (CameraGone() || FramesOutOfTime())
+        if (FramesGone() || FramesOutOfTime())
             break;
         int r = SettledHalf(c, k);
         c->good[k] = r > 0;
@@ -608,10 +607,10 @@ static int FinishCapture(Capture *c, BurstResult *result)
     // taken again for the stall, and no frame was lost.
     for (int k = 0; k < BURST_FRAMES; k++)
         result->retaken += c->linkLost[k] && !Delivered(&all, c->lostAt[k]);
-    if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !Rig.keep))
-        Rig.measured = 0;
+    if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !c->rig->keep))
+        c->rig->measured = 0;
     // Every recording starts with half 0.
-    if (PatternPhase != 0)
+    if (NextHalf() != 0)
         SendHalf();
     return result->got == BURST_FRAMES;
 }
@@ -620,7 +619,7 @@ int ExportBurst(ImgFile *file, const unsigned char *store, unsigned char *scratc
                 size_t frameSize)
 {
     for (int k = 0; k < BURST_FRAMES; k++) {
-        FlipFrame(store + (size_t)k * frameSize, scratch, Camera.width, Camera.height);
+        FlipFrame(store + (size_t)k * frameSize, scratch, FeedInUse()->width, FeedInUse()->height);
         ImgConvertPacking(scratch, FrameImage->data, FrameImage->width,
                           FrameImage->height, 3, IMG_BYTE, 1);
         if (ImgFileWriteImageData(file, FrameImage->data) != IMG_ERR_NONE)

@@ -4,6 +4,7 @@
 #define LUMICOR_RECORD_H
 
 #include "platform/imaging/imaging.h"
+#include "record/burst.h"
 
 extern ImgFile *VideoFile;
 
@@ -14,5 +15,9 @@ extern ImgFile *VideoFile;
 extern void (*RecordingEventPump)(void);
 
 void RecordSequence(void);
+
+// The loaded pattern as the window shows it, for CaptureBurst: whether its
+// halves look alike there, and its fingerprint.
+BurstPattern PatternShown(void);
 
 #endif

@@ -3,19 +3,20 @@
 #define LUMICOR_RIG_MEASURE_H
 
 #include "record/half_references.h"
+#include "record/rig_timing.h"
 
-// Fills Rig by probing, for a camera of this period and jitter (from
+// Fills `rig` by probing, for a camera of this period and jitter (from
 // MeasurePeriod), starting from what the references' own frames showed,
 // and stopping once more probes could not pace the halves any closer.
 // Either half may be on screen afterwards. 1 when measured. Each probe's
 // first frame that shows its half wholly goes to `shown`.
-int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
-               const ShownHalfSink *shown);
+int MeasureRig(RigTiming *rig, const HalfReferences *refs, long long periodUs,
+               long long jitterUs, const ShownHalfSink *shown);
 
-// Measures Rig again, at the period it has, where a paced pass showed that
+// Measures `rig` again, at the period it has, where a paced pass showed that
 // its leads do not hold: from probes alone, since the references'
 // arrivals it started from may be what misled it (a display that stalled
 // while they were taken). 1 when measured.
-int MeasureRigAgain(const HalfReferences *refs);
+int MeasureRigAgain(RigTiming *rig, const HalfReferences *refs);
 
 #endif

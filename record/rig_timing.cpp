@@ -11,16 +11,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "camera/camera.h"
-#include "camera/camera_health.h"
-#include "pattern/pattern.h"
 #include "record/camera_frames.h"
 #include "record/half_references.h"
 #include "record/lead_brackets.h"
 #include "record/rig_measure.h"
 #include "record/sort_order.h"
-
-RigTiming Rig;
 
 static const int kProbes = 10;
 // Probing stops once the leads leave a window this wide to send each half
@@ -196,7 +191,7 @@ static int ProbeFrame(long long stamp, void *context)
     if (i >= 0) {
         FrameTiles tiles;
         HalfVerdict v;
-        Camera.getRGB(p->frame);
+        FramePixels(p->frame);
         TileMeans(p->frame, p->refs->width, p->refs->height, &tiles);
         HalfCheckTiles(p->refs, &tiles, p->s[i].half, &v);
         if (v.only) {
@@ -224,7 +219,7 @@ static long long Overdue(const Prober *p)
 static void ProbeWait(Prober *p, long long until)
 {
     p->waitOver = 0;
-    while (!p->waitOver && !CameraGone() && !FramesOutOfTime()) {
+    while (!p->waitOver && !FramesGone() && !FramesOutOfTime()) {
         if (p->holding && CameraNow() >= Overdue(p)) {
             // A frame that came but was not taken yet still decides.
             long long held = p->heldStamp;
@@ -408,20 +403,20 @@ static void SendProbe(Prober *p, long long lead, long long due)
 {
     ProbeWait(p, SendingTime(p, lead, due));
     Sending *s = &p->s[p->n++];
-    s->half = PatternPhase;
+    s->half = NextHalf();
     s->phase = (lead % p->period + p->period) % p->period;
     s->done = 0;
     s->at = SendHalf();
 }
 
-// Fills Rig from probes, starting from what the references' arrivals
+// Fills `rig` from probes, starting from what the references' arrivals
 // showed where `fromArrivals` says so.
-static int ProbeRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
-                    int fromArrivals, const ShownHalfSink *shown)
+static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long periodUs,
+                    long long jitterUs, int fromArrivals, const ShownHalfSink *shown)
 {
-    Rig.measured = 0;
-    Rig.periodUs = periodUs;
-    Rig.jitterUs = jitterUs;
+    rig->measured = 0;
+    rig->periodUs = periodUs;
+    rig->jitterUs = jitterUs;
     if (!refs->distinct)
         return 0;
     Prober p;
@@ -469,7 +464,7 @@ static int ProbeRig(const HalfReferences *refs, long long periodUs, long long ji
         enough = Enough(&p.b, p.margin, p.period);
         if (!ok || enough || p.n == kProbes)
             break;
-        if (CameraGone() || FramesOutOfTime()) {
+        if (FramesGone() || FramesOutOfTime()) {
             ok = 0;
             break;
         }
@@ -485,27 +480,27 @@ static int ProbeRig(const HalfReferences *refs, long long periodUs, long long ji
     free(p.frame);
     if (!ok || p.b.newHi >= LEAD_OPEN || p.b.oldLo <= -LEAD_OPEN)
         return 0;
-    CautiousLeads(&p.b, p.margin, &Rig.newLeadUs, &Rig.oldLeadUs);
+    CautiousLeads(&p.b, p.margin, &rig->newLeadUs, &rig->oldLeadUs);
     // A host busy elsewhere stamps frames late, and the margins grow with
     // the stray: the probes can then run out with leads a period further
     // apart than the brackets say the rig may need. Kept, that would pace
     // every later recording at half the speed after the host is idle again.
     // Frames that disagreed say the same of a stalled display or host: the
     // leads the pacing got from the ones that held serve this recording.
-    Rig.keep = Periods(Rig.newLeadUs - Rig.oldLeadUs, periodUs) ==
-                   Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs) &&
-               !p.b.contradicted;
-    Rig.measured = 1;
+    rig->keep = Periods(rig->newLeadUs - rig->oldLeadUs, periodUs) ==
+                    Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs) &&
+                !p.b.contradicted;
+    rig->measured = 1;
     return 1;
 }
 
-int MeasureRig(const HalfReferences *refs, long long periodUs, long long jitterUs,
-               const ShownHalfSink *shown)
+int MeasureRig(RigTiming *rig, const HalfReferences *refs, long long periodUs,
+               long long jitterUs, const ShownHalfSink *shown)
 {
-    return ProbeRig(refs, periodUs, jitterUs, 1, shown);
+    return ProbeRig(rig, refs, periodUs, jitterUs, 1, shown);
 }
 
-int MeasureRigAgain(const HalfReferences *refs)
+int MeasureRigAgain(RigTiming *rig, const HalfReferences *refs)
 {
-    return ProbeRig(refs, Rig.periodUs, Rig.jitterUs, 0, NULL);
+    return ProbeRig(rig, refs, rig->periodUs, rig->jitterUs, 0, NULL);
 }

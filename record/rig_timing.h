@@ -1,9 +1,9 @@
 // How this rig's camera sees the display, measured from the camera's own
 // frames: its frame period, and how far before a frame's timestamp a half
 // must be sent to fill that frame's exposure, or may be sent without
-// touching it. Kept for the process's life; a recording whose frames do not
-// bear it out measures again, and so does the one after a measurement that
-// left the halves further apart than it had to.
+// touching it. Kept from one recording to the next (record/kept.h); a
+// recording whose frames do not bear it out measures again, and so does the
+// one after a measurement that left the halves further apart than it had to.
 #ifndef LUMICOR_RIG_TIMING_H
 #define LUMICOR_RIG_TIMING_H
 
@@ -22,8 +22,6 @@ struct RigTiming {
     // paces on the leads, the next measures them again.
     int keep;
 };
-
-extern RigTiming Rig;
 
 // How many whole frame periods apart two halves must go out when the span
 // between the new-half and the old-half leads is `span`: at least one.

@@ -37,7 +37,9 @@ struct Feed {
 };
 
 // The rig every recording from now on runs on; the program's until another
-// is set. Null sets the program's again.
+// is set. Null sets the program's again. A rig set anew is a new screen and
+// camera: the capture forgets which half it sent last (the next is half 0)
+// and the newest frame it took.
 void FeedUse(const Feed *feed);
 const Feed *FeedInUse(void);
 
