@@ -10,7 +10,7 @@
 
 #include "record/burst.h"
 #include "record/half_references.h"
-#include "record/rig_timing.h"
+#include "record/rig/rig_timing.h"
 
 enum {
     // The references settle in a few dozen frames; the period needs no more.

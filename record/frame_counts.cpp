@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "record/camera_frames.h"
+#include "record/feed/frames.h"
 #include "record/sort_order.h"
 
 void PlaceDeliveries(Capture *c, long long period, FramePlaceList *d)

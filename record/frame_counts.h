@@ -5,7 +5,7 @@
 #define LUMICOR_FRAME_COUNTS_H
 
 #include "record/capture_state.h"
-#include "record/frame_places.h"
+#include "record/rig/frame_places.h"
 
 // Every stamp logged into c->deliveries so far, sorted, and the grid place
 // each fills at this period (none when the period is not known).

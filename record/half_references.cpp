@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "record/camera_frames.h"
-#include "record/camera_period.h"
+#include "record/feed/frames.h"
+#include "record/rig/camera_period.h"
 
 // A half has settled when three frames in a row agree with each other as
 // closely as the camera's noise lets any two frames agree, and show the

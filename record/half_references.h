@@ -6,10 +6,10 @@
 
 #include <stddef.h>
 
-#include "record/frame_shift.h"
-#include "record/frame_tiles.h"
-#include "record/half_fit.h"
-#include "record/rig_timing.h"
+#include "record/picture/frame_shift.h"
+#include "record/picture/frame_tiles.h"
+#include "record/picture/half_fit.h"
+#include "record/rig/rig_timing.h"
 
 // The first frames the settling of a half saw: how long after the half was
 // sent each was stamped, and its tiles. The rig's timing starts from them.

@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include "record/half_references.h"
-#include "record/rig_timing.h"
+#include "record/rig/rig_timing.h"
 
 struct Kept {
     RigTiming rig;

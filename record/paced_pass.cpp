@@ -9,9 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "record/camera_frames.h"
-#include "record/frame_places.h"
-#include "record/rig_timing.h"
+#include "record/feed/frames.h"
+#include "record/rig/frame_places.h"
+#include "record/rig/rig_timing.h"
 
 // A target this close to now cannot be waited for: its frame comes before
 // the wait's first look.

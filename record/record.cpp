@@ -40,20 +40,20 @@
 
 #include "camera/camera.h"
 #include "pattern/pattern.h"
-#include "record/alike_halves.h"
 #include "record/burst.h"
-#include "record/camera_frames.h"
-#include "record/camera_period.h"
 #include "record/capture_state.h"
 #include "record/elapsed_clock.h"
 #include "record/feed/feed.h"
+#include "record/feed/frames.h"
+#include "record/files/staged_file.h"
+#include "record/files/timing_log.h"
 #include "record/frame_counts.h"
 #include "record/kept.h"
 #include "record/paced_pass.h"
-#include "record/rig_measure.h"
-#include "record/rig_timing.h"
-#include "record/staged_file.h"
-#include "record/timing_log.h"
+#include "record/picture/alike_halves.h"
+#include "record/rig/camera_period.h"
+#include "record/rig/rig_measure.h"
+#include "record/rig/rig_timing.h"
 
 static const char VideoFileName[] = "input.avi";
 static const char TimingFileName[] = "input-timing.txt";

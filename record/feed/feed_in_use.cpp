@@ -3,8 +3,8 @@
 // own notes of both start afresh with it.
 #include "record/feed/feed.h"
 
-#include "record/camera_frames.h"
 #include "record/feed/camera_feed.h"
+#include "record/feed/frames.h"
 
 static const Feed *InUse = NULL;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pattern/texture_image.h"
-#include "record/alike_halves.h"
+#include "record/picture/alike_halves.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "record/frame_places.h"
+#include "record/rig/frame_places.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/camera_model/camera_shake.h"
-#include "record/frame_shift.h"
-#include "record/half_fit.h"
+#include "record/picture/frame_shift.h"
+#include "record/picture/half_fit.h"
 
 namespace {
 

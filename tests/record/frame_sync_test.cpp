@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "record/camera_period.h"
-#include "record/frame_tiles.h"
-#include "record/half_fit.h"
+#include "record/picture/frame_tiles.h"
+#include "record/picture/half_fit.h"
+#include "record/rig/camera_period.h"
 
 namespace {
 

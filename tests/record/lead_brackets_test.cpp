@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "record/lead_brackets.h"
+#include "record/rig/lead_brackets.h"
 
 namespace {
 

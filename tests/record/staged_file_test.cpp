@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "record/staged_file.h"
+#include "record/files/staged_file.h"
 #include "tests/pattern/scratch_dir.h"
 
 namespace fs = std::filesystem;

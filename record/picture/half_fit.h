@@ -17,7 +17,7 @@
 #ifndef LUMICOR_HALF_FIT_H
 #define LUMICOR_HALF_FIT_H
 
-#include "record/frame_tiles.h"
+#include "record/picture/frame_tiles.h"
 
 struct HalfBands {
     int count;

@@ -10,7 +10,7 @@
 // at the window's very edges, a fraction of one window row or column (and
 // there the texture's border darkens half 0's bottom row however the
 // pattern is made): no part of the halves a frame could be judged by.
-#include "record/alike_halves.h"
+#include "record/picture/alike_halves.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "record/half_fit.h"
+#include "record/picture/half_fit.h"
 
 #include <math.h>
 #include <stdlib.h>

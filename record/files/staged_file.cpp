@@ -1,4 +1,4 @@
-#include "record/staged_file.h"
+#include "record/files/staged_file.h"
 
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE

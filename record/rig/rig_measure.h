@@ -3,7 +3,7 @@
 #define LUMICOR_RIG_MEASURE_H
 
 #include "record/half_references.h"
-#include "record/rig_timing.h"
+#include "record/rig/rig_timing.h"
 
 // Fills `rig` by probing, for a camera of this period and jitter (from
 // MeasurePeriod), starting from what the references' own frames showed,

@@ -1,4 +1,4 @@
-#include "record/timing_log.h"
+#include "record/files/timing_log.h"
 
 #include <stdio.h>
 #include <string.h>

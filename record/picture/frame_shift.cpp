@@ -1,4 +1,4 @@
-#include "record/frame_shift.h"
+#include "record/picture/frame_shift.h"
 
 #include <math.h>
 #include <stdint.h>

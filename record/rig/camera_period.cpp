@@ -1,9 +1,9 @@
-#include "record/camera_period.h"
+#include "record/rig/camera_period.h"
 
 #include <math.h>
 #include <stdlib.h>
 
-#include "record/frame_places.h"
+#include "record/rig/frame_places.h"
 #include "record/sort_order.h"
 
 // A gap within a fifth of a period of a whole number of periods is that

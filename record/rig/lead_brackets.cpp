@@ -1,4 +1,4 @@
-#include "record/lead_brackets.h"
+#include "record/rig/lead_brackets.h"
 
 void LeadBracketsOpen(LeadBrackets *b, long long strayUs)
 {

@@ -1,4 +1,4 @@
-#include "record/frame_tiles.h"
+#include "record/picture/frame_tiles.h"
 
 #include <math.h>
 #include <stdlib.h>

@@ -11,7 +11,7 @@
 #ifndef LUMICOR_FRAME_SHIFT_H
 #define LUMICOR_FRAME_SHIFT_H
 
-#include "record/frame_tiles.h"
+#include "record/picture/frame_tiles.h"
 
 enum {
     // Tile windows are kept for offsets up to this many pixels each way:

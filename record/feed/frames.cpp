@@ -1,4 +1,4 @@
-#include "record/camera_frames.h"
+#include "record/feed/frames.h"
 
 #include "platform/camera_driver/1394Camera.h"
 #include "record/feed/feed.h"

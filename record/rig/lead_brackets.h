@@ -17,7 +17,7 @@
 #ifndef LUMICOR_LEAD_BRACKETS_H
 #define LUMICOR_LEAD_BRACKETS_H
 
-#include "record/half_fit.h"
+#include "record/picture/half_fit.h"
 
 // An open end of a bracket: no lead is ever this long.
 #define LEAD_OPEN (1LL << 60)

@@ -1,8 +1,8 @@
 // Taking frames from the rig in use (record/feed/feed.h) during a
 // recording, with their timestamps, and sending pattern halves with the
 // time they went out.
-#ifndef LUMICOR_CAMERA_FRAMES_H
-#define LUMICOR_CAMERA_FRAMES_H
+#ifndef LUMICOR_FRAMES_H
+#define LUMICOR_FRAMES_H
 
 #include <stddef.h>
 

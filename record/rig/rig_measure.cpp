@@ -6,15 +6,15 @@
 // of a sending may narrow. The sendings go out one after another without
 // waiting for each other's verdicts, as close as they can without one
 // touching a frame another still has to show.
-#include "record/rig_timing.h"
+#include "record/rig/rig_timing.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "record/camera_frames.h"
+#include "record/feed/frames.h"
 #include "record/half_references.h"
-#include "record/lead_brackets.h"
-#include "record/rig_measure.h"
+#include "record/rig/lead_brackets.h"
+#include "record/rig/rig_measure.h"
 #include "record/sort_order.h"
 
 static const int kProbes = 10;

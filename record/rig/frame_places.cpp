@@ -1,4 +1,4 @@
-#include "record/frame_places.h"
+#include "record/rig/frame_places.h"
 
 #include <math.h>
 
