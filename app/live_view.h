@@ -6,5 +6,8 @@ void Idle(void);
 void Display(void);
 void Reshape(int width, int height);
 void SetProjection(void);
+// Something else covers the live picture (a recording's pattern): the next
+// pass draws it again, whether or not the camera sent a new frame.
+void LiveViewCovered(void);
 
 #endif

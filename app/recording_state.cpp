@@ -4,6 +4,7 @@
 // After glut.h, which defines what it needs.
 #include <GL/freeglut_ext.h>
 
+#include "app/live_view.h"
 #include "record/elapsed_clock.h"
 
 int Recording = 0;
@@ -16,6 +17,7 @@ static int PendingWidth, PendingHeight;
 void BeginRecording(void)
 {
     Recording = 1;
+    LiveViewCovered();
     LastServedMs = MonotonicMilliseconds();
 }
 

@@ -23,6 +23,7 @@ static int GrabsGood, GrabsBad;      // grab results in the window
 static int StalledInWindow;
 static long long LastGoodUs = -1;    // the last good frame taken
 static long long FirstNoteUs;
+static long long FirstGrabUs = -1;   // when the first grab began
 
 static void Say(Health next, long long now)
 {
@@ -60,11 +61,22 @@ static void JudgeWindow(long long now)
     GrabsGood = GrabsBad = StalledInWindow = 0;
 }
 
-static void Note(int result, int waitedBound)
+// Whether the camera has failed to deliver for as long as a grab of its own
+// bound waits: short grabs come up empty all the time, and at any rate a
+// slow camera's frames are that far apart, so only a silence that long
+// counts, however many grabs it took to see it.
+static int SilentForItsBound(long long now)
+{
+    long long since = LastGoodUs >= 0 ? LastGoodUs : FirstGrabUs;
+    return now - since >= (long long)Camera.GrabBoundMs() * 1000;
+}
+
+static void Note(int result)
 {
     if (State == kGone)
         return;
     long long now = Camera.TimestampNow();
+    int waitedBound = result != 0 && SilentForItsBound(now);
     if (result == CAM_GONE) {
         Say(kGone, now);
         return;
@@ -96,12 +108,19 @@ static void Note(int result, int waitedBound)
         Say(Pending, now);
 }
 
-int GrabNewestFrame(void)
+static void BeforeGrab(void)
+{
+    if (FirstGrabUs < 0)
+        FirstGrabUs = Camera.TimestampNow();
+}
+
+int GrabNewestFrame(int timeoutMs)
 {
     if (State == kGone)
         return CAM_GONE;
-    int r = Camera.CaptureNewestImage();
-    Note(r, 1);
+    BeforeGrab();
+    int r = Camera.CaptureNewestImage(timeoutMs);
+    Note(r);
     return r;
 }
 
@@ -109,8 +128,9 @@ int GrabFrame(int timeoutMs)
 {
     if (State == kGone)
         return CAM_GONE;
+    BeforeGrab();
     int r = Camera.PollImage(timeoutMs);
-    Note(r, timeoutMs < 0);
+    Note(r);
     return r;
 }
 

@@ -96,7 +96,10 @@ int C1394Camera::StartImageCapture() {
 }
 
 int C1394Camera::CaptureImage() { return backend->PollImage(-1); }
-int C1394Camera::CaptureNewestImage() { return backend->CaptureNewest(-1); }
+int C1394Camera::CaptureNewestImage(int timeoutMs) {
+    return backend->CaptureNewest(timeoutMs < 0 ? -1 : timeoutMs);
+}
+int C1394Camera::GrabBoundMs() { return backend->GrabBoundMs(); }
 int C1394Camera::PollImage(int timeoutMs) { return backend->PollImage(timeoutMs < 0 ? -1 : timeoutMs); }
 long long C1394Camera::FrameTimestamp() { return backend->FrameTimestamp(); }
 long long C1394Camera::TimestampNow() { return backend->ClockMicroseconds(); }

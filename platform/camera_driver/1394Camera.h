@@ -69,8 +69,14 @@ public:
     // waiting a few frame periods at most. These take frames by other
     // rules, and tell when the camera stamped the frame taken. 0: a frame
     // was taken; otherwise the last one stays.
-    int CaptureNewestImage();     // the newest, dropping older queued frames
+    // The newest, dropping older queued frames; when none is queued it
+    // waits at most timeoutMs for one (< 0: as CaptureImage).
+    int CaptureNewestImage(int timeoutMs = -1);
     int PollImage(int timeoutMs); // the oldest, waiting at most timeoutMs (< 0: as CaptureImage)
+    // How long CaptureImage waits at most: ten of the camera's periods or
+    // more, so that a camera that merely dropped a frame or two is waited
+    // for. A camera that sends nothing for this long has stopped sending.
+    int GrabBoundMs();
     // Drivers' wall-clock stamps are mapped onto CLOCK_MONOTONIC, so that a
     // step of the wall clock moves no deadline.
     long long FrameTimestamp();   // microseconds, CLOCK_MONOTONIC

@@ -36,6 +36,7 @@ struct IidcBackend {
     // C1394Camera's grabs: 0 or CAM_NO_FRAME, CAM_BAD_FRAMES, CAM_GONE.
     virtual int PollImage(int timeoutMs) = 0;      // the oldest, waiting at most this long
     virtual int CaptureNewest(int timeoutMs) = 0;  // drops all but the newest queued frame
+    virtual int GrabBoundMs() = 0;                 // what -1 waits
     virtual long long FrameTimestamp() = 0;        // the held frame's stamp, monotonic us
     virtual long long ClockMicroseconds() = 0;     // now, CLOCK_MONOTONIC microseconds
     virtual void GetRGB(unsigned char *rgb) = 0;
@@ -60,6 +61,7 @@ struct NoCameraBackend : IidcBackend {
     int StartImageCapture(int *, int *) override { return -1; }
     int PollImage(int) override { return -1; }
     int CaptureNewest(int) override { return -1; }
+    int GrabBoundMs() override { return 0; }
     long long FrameTimestamp() override { return 0; }
     long long ClockMicroseconds() override { return 0; }
     void GetRGB(unsigned char *) override {}

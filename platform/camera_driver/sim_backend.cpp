@@ -132,7 +132,7 @@ struct SimBackend : IidcBackend {
     double AskedRate() const { return IidcFramesPer8s(rate) / 8.0; }
     double FramesPerSecond() override { return ownRate > 0 ? ownRate : AskedRate(); }
     // How long a grab waits for a frame: ten of the camera's own periods.
-    int GrabBoundMs() { return (int)(10 * 1000.0 / FramesPerSecond()); }
+    int GrabBoundMs() override { return (int)(10 * 1000.0 / FramesPerSecond()); }
 
     int StartImageCapture(int *w, int *h) override {
         if (capturing) return -1;

@@ -7,6 +7,7 @@
 
 #include "app/live_view.h"
 #include "camera/camera.h"
+#include "platform/camera_driver/1394Camera.h"
 #include "tests/fakes/fake_camera.h"
 
 namespace {
@@ -28,6 +29,29 @@ TEST(IdleTest, GrabsOneFrameAndLeavesItTurnedOverInDisplayBuffer)
             EXPECT_EQ(p[1], 1 - row) << "display row 0 is the camera's bottom row";
         }
     }
+    DisplayBuffer = NULL;
+}
+
+// A slow camera's next frame may be seconds away, and GLUT serves keys
+// only between passes: a pass waits for a frame a few ms at most. One that
+// got none leaves the last picture where it was.
+TEST(IdleTest, APassWaitsAFewMsAtMostAndKeepsTheLastPictureWithoutAFrame)
+{
+    Camera.width = 3;
+    Camera.height = 2;
+    for (int result : {CAM_NO_FRAME, CAM_BAD_FRAMES}) {
+        SCOPED_TRACE(result);
+        FakeCameraCalls().clear();
+        FakeCamera().newestResult = result;
+        std::vector<unsigned char> display(3 * 2 * 3, 77);
+        DisplayBuffer = display.data();
+        Idle();
+        EXPECT_EQ(FakeCameraCalls(), (std::vector<std::string>{"CaptureNewestImage"}));
+        EXPECT_GE(FakeCamera().newestTimeoutMs, 0) << "not the camera's own bound";
+        EXPECT_LE(FakeCamera().newestTimeoutMs, 10);
+        EXPECT_EQ(display, std::vector<unsigned char>(3 * 2 * 3, 77));
+    }
+    FakeCamera().newestResult = 0;
     DisplayBuffer = NULL;
 }
 

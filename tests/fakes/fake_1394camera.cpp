@@ -133,9 +133,12 @@ int C1394Camera::CaptureImage()
     return 0;
 }
 
-int C1394Camera::CaptureNewestImage()
+int C1394Camera::CaptureNewestImage(int timeoutMs)
 {
     Record("CaptureNewestImage");
+    FakeCamera().newestTimeoutMs = timeoutMs;
+    if (FakeCamera().newestResult != 0)
+        return FakeCamera().newestResult;
     g_stamp = MonotonicMicroseconds();
     return 0;
 }
@@ -147,6 +150,7 @@ int C1394Camera::PollImage(int)
     return 0;
 }
 
+int C1394Camera::GrabBoundMs() { return 333; }
 long long C1394Camera::FrameTimestamp() { return g_stamp; }
 long long C1394Camera::TimestampNow() { return MonotonicMicroseconds(); }
 void C1394Camera::FrameCounts(long long *whole, long long *damaged) { *whole = *damaged = 0; }

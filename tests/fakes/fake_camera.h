@@ -21,6 +21,10 @@ struct FakeCameraConfig {
     unsigned long automaticFeatures = 0;
     // What FramesPerSecond reports once capture started; 0: not known.
     double framesPerSecond = 0;
+    // What CaptureNewestImage returns (0: a frame), and the wait it was
+    // last asked for.
+    int newestResult = 0;
+    int newestTimeoutMs = -2;
 };
 
 FakeCameraConfig &FakeCamera();

@@ -416,6 +416,7 @@ struct AravisBackend : IidcBackend {
         *damaged = damagedCount;
     }
     int CaptureNewest(int timeoutMs) override { return Grab(timeoutMs, true); }
+    int GrabBoundMs() override { return boundMs; }
 
     long long FrameTimestamp() override { return held ? heldStamp : 0; }
 

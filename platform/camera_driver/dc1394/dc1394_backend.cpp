@@ -49,6 +49,7 @@ struct Dc1394Backend : IidcBackend {
     dc1394camera_t *camera = nullptr;
     HeldFrame held;   // the last good frame
     long long wholeCount = 0, damagedCount = 0;
+    long long silentSinceMs = 0;  // the last good frame, or the camera last asked
     bool capturing = false;
     bool gone = false;   // the camera stopped answering: no call goes to it again
     std::string guid;    // empty: the first camera
@@ -197,7 +198,7 @@ struct Dc1394Backend : IidcBackend {
     double FramesPerSecond() override { return capturing ? running.framesPerSecond : 0; }
 
     // Ten frame periods at the rate the camera really runs at.
-    int GrabBoundMs() const { return (int)(10 * 1000.0 / Fps()); }
+    int GrabBoundMs() override { return (int)(10 * 1000.0 / Fps()); }
 
     unsigned long FeatureInquire(IidcFeatureRange *range) override {
         return camera ? Dc1394ControlInquire(camera, &feature, range) : 1;
@@ -241,6 +242,7 @@ struct Dc1394Backend : IidcBackend {
             DC1394_SUCCESS)
             return -1;
         capturing = true;
+        silentSinceMs = MonotonicMs();
         if (dc1394_video_set_transmission(camera, DC1394_ON) != DC1394_SUCCESS) return -1;
         bool asAsked = running.format == 0 && running.mode == 1 && running.framesPerSecond == 30;
         if (!asAsked) {
@@ -274,6 +276,17 @@ struct Dc1394Backend : IidcBackend {
         return dc1394_video_get_transmission(camera, &on) == DC1394_SUCCESS;
     }
 
+    // The camera is asked once per grab bound of silence, whether one grab
+    // waited that long or many short ones (the live view's) found nothing:
+    // short polls come many times a frame, and a register read at each
+    // would load the bus.
+    void AskIfSilent() {
+        long long now = MonotonicMs();
+        if (now - silentSinceMs < GrabBoundMs()) return;
+        silentSinceMs = now;
+        if (!Answers()) gone = true;
+    }
+
     // The oldest good frame, if one comes within timeoutMs. Every frame goes
     // back to the ring at once, a good one after it is copied out; damaged
     // ones (short, or failed transfers) are not looked at. A grab that gets
@@ -285,9 +298,7 @@ struct Dc1394Backend : IidcBackend {
         for (;;) {
             long long left = deadline - MonotonicMs();
             if (!FrameReady(left > 0 ? (int)left : 0)) {
-                // Only a grab that waited its full bound asks the camera:
-                // short polls come many times a frame.
-                if (timeoutMs >= GrabBoundMs() && !Answers()) gone = true;
+                AskIfSilent();
                 return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
             }
             dc1394video_frame_t *next = nullptr;
@@ -307,7 +318,7 @@ struct Dc1394Backend : IidcBackend {
                 // the rest of its bound, pausing so as never to spin on a
                 // descriptor that stays readable.
                 if (deadline - MonotonicMs() <= 0) {
-                    if (timeoutMs >= GrabBoundMs() && !Answers()) gone = true;
+                    AskIfSilent();
                     return gone ? CAM_GONE : damaged ? CAM_BAD_FRAMES : CAM_NO_FRAME;
                 }
                 timespec pause = {0, 1000000};
@@ -326,6 +337,7 @@ struct Dc1394Backend : IidcBackend {
             }
             HeldFrameKeep(&held, next);
             wholeCount++;
+            silentSinceMs = MonotonicMs();
             // Handing the frame back can fail only when the camera went
             // away; the copy is still good.
             if (dc1394_capture_enqueue(camera, next) != DC1394_SUCCESS) gone = true;

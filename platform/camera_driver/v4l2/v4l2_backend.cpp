@@ -174,6 +174,7 @@ struct V4l2Backend : IidcBackend {
     int CaptureNewest(int timeoutMs) override {
         return capturing ? V4l2StreamGrab(&stream, timeoutMs, true) : CAM_NO_FRAME;
     }
+    int GrabBoundMs() override { return capturing ? stream.boundMs : 0; }
     long long FrameTimestamp() override { return stream.haveFrame ? stream.heldStamp : 0; }
     long long ClockMicroseconds() override { return DriverMonotonicUs(); }
 
