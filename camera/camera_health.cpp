@@ -24,6 +24,8 @@ static int StalledInWindow;
 static long long LastGoodUs = -1;    // the last good frame taken
 static long long FirstNoteUs;
 static long long FirstGrabUs = -1;   // when the first grab began
+static long long LastHeardUs = -1;   // the last frame of any kind, whole or damaged
+static long long HeardCount = -1;    // frames of any kind the camera had counted then
 
 static void Say(Health next, long long now)
 {
@@ -61,14 +63,23 @@ static void JudgeWindow(long long now)
     GrabsGood = GrabsBad = StalledInWindow = 0;
 }
 
-// Whether the camera has failed to deliver for as long as a grab of its own
-// bound waits: short grabs come up empty all the time, and at any rate a
-// slow camera's frames are that far apart, so only a silence that long
-// counts, however many grabs it took to see it.
-static int SilentForItsBound(long long now)
+// Whether `since` lies as far back as a grab of the camera's own bound
+// waits: short grabs come up empty all the time, and a slow camera's
+// frames are that far apart, so only a wait that long counts, however many
+// grabs it took to see it out.
+static int ABoundSince(long long since, long long now)
 {
-    long long since = LastGoodUs >= 0 ? LastGoodUs : FirstGrabUs;
     return now - since >= (long long)Camera.GrabBoundMs() * 1000;
+}
+
+// A frame came, whole or damaged, whichever grab saw it.
+static void Hear(int result, long long now)
+{
+    long long whole = 0, damaged = 0;
+    Camera.FrameCounts(&whole, &damaged);
+    if (result == 0 || result == CAM_BAD_FRAMES || whole + damaged != HeardCount)
+        LastHeardUs = now;
+    HeardCount = whole + damaged;
 }
 
 static void Note(int result)
@@ -76,20 +87,23 @@ static void Note(int result)
     if (State == kGone)
         return;
     long long now = Camera.TimestampNow();
-    int waitedBound = result != 0 && SilentForItsBound(now);
     if (result == CAM_GONE) {
         Say(kGone, now);
         return;
     }
+    Hear(result, now);
+    // Only damaged frames for a bound, or nothing at all.
+    int damagedForABound = ABoundSince(LastGoodUs >= 0 ? LastGoodUs : FirstGrabUs, now);
+    int silentForABound = ABoundSince(LastHeardUs, now);
     if (WindowStartUs < 0) {
         Camera.FrameCounts(&WholeAtStart, &DamagedAtStart);
         WindowStartUs = FirstNoteUs = now;
     }
     if (result == 0)
         GrabsGood++;
-    else if (result == CAM_BAD_FRAMES && waitedBound)
+    else if (result == CAM_BAD_FRAMES && damagedForABound)
         GrabsBad++;
-    else if (result == CAM_NO_FRAME && waitedBound)
+    else if (result == CAM_NO_FRAME && silentForABound)
         StalledInWindow = 1;
     if (result == 0)
         LastGoodUs = now;
