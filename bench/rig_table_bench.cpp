@@ -1,0 +1,99 @@
+// The capture in virtual time (tools/rig_sim/).
+//  - RigTable: the whole table of rigs, three recordings in one process on
+//    each, printed as each recording's time and the rig's best in
+//    multiples of 60 of the camera's periods (so a recording's ratio to the
+//    best is their quotient); counters: the rows whose later recordings
+//    take more than 1.2 times their best, and frames passed that the truth
+//    says saw some of the other half.
+//  - VirtualRecording: the CPU one recording costs on the camera model's
+//    default rig, the rig's rendering of its frames included (the first,
+//    which measures the rig, and the next, which keeps what the first
+//    measured), against copying its 60 frames with memcpy in the same
+//    iteration; the ratios are the figures.
+#include <benchmark/benchmark.h>
+
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+
+#include <vector>
+
+#include "tools/rig_sim/rig_pictures.h"
+#include "tools/rig_sim/rig_table.h"
+
+static const int kRecordings = 3;
+
+static RigPictures &Pictures()
+{
+    static RigPictures p;
+    static int loaded = RigPicturesFromPpm(&p, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240);
+    (void)loaded;
+    return p;
+}
+
+static double CpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+static void BM_RigTable(benchmark::State &state)
+{
+    RigRow rows[64];
+    int n = RigTableRows(rows, 64, 320, 240);
+    int slow = 0, passedWrong = 0;
+    for (auto _ : state) {
+        slow = passedWrong = 0;
+        printf("| rig | recordings 1 / 2 / 3, x 60 periods | best, x 60 periods | |\n");
+        for (int i = 0; i < n; i++) {
+            RigRecording r[kRecordings];
+            RunRigRecordings(&rows[i].settings, &Pictures(), kRecordings, r);
+            PrintRigRow(stdout, rows[i].name, r, kRecordings);
+            int rowSlow = 0;
+            for (int k = 0; k < kRecordings; k++) {
+                passedWrong += r[k].passedWrong;
+                rowSlow |= k > 0 && r[k].whole && r[k].periods > 1.2 * r[k].bestPeriods;
+            }
+            slow += rowSlow;
+        }
+        fflush(stdout);
+    }
+    state.counters["rows"] = n;
+    state.counters["slow_rows"] = slow;
+    state.counters["passed_wrong"] = passedWrong;
+}
+BENCHMARK(BM_RigTable)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The CPU of a first recording and of the one after it, each against a
+// memcpy of the 60 frames in the same iteration.
+static void BM_VirtualRecording(benchmark::State &state)
+{
+    RigSettings s;
+    RigSettingsInit(&s, 320, 240, 30.0);
+    size_t frames = 60 * (size_t)s.width * s.height * 3;
+    std::vector<unsigned char> from(frames, 7), to(frames);
+    double first = 0, later = 0, copying = 0;
+    for (auto _ : state) {
+        RigRecording r[2];
+        RunRigRecordings(&s, &Pictures(), 2, r);
+        double t0 = CpuSeconds();
+        memcpy(to.data(), from.data(), frames);
+        benchmark::DoNotOptimize(to.data());
+        copying += CpuSeconds() - t0;
+        first += r[0].cpuSeconds;
+        later += r[1].cpuSeconds;
+        state.SetIterationTime(r[0].cpuSeconds + r[1].cpuSeconds);
+        if (!r[0].whole || !r[1].whole)
+            state.SkipWithError("a recording did not complete");
+    }
+    double n = (double)state.iterations();
+    state.counters["first_ms"] = 1000 * first / n;
+    state.counters["later_ms"] = 1000 * later / n;
+    state.counters["memcpy_ms"] = 1000 * copying / n;
+    state.counters["first_ratio"] = first / copying;
+    state.counters["later_ratio"] = later / copying;
+}
+BENCHMARK(BM_VirtualRecording)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

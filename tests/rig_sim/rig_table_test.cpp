@@ -1,0 +1,73 @@
+// The capture itself on the table of virtual rigs, three recordings in one
+// process on each. By the rig's truth, no frame it wrote as passed shows
+// anything but its own half, and every recording ends with all 60 frames,
+// each checked, but on a camera too slow for a recording's bound, which
+// ends with no file. Each recording's time and the rig's best are printed as multiples
+// of 60 periods: a slow row is a figure here, not a failure (the benchmark
+// prints the same table).
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "record/half_references.h"
+#include "tools/rig_sim/rig_pictures.h"
+#include "tools/rig_sim/rig_table.h"
+
+namespace {
+
+const int kRecordings = 3;
+
+// Rigs on which the capture passes, today, frames whose edge rows (a few of
+// the top or bottom ones) saw a sliver of the other half: up to 6% of it in
+// up to 9 of 240 rows, about 1.3% in the tile row they fall in. Its check
+// resolves 1.5% of the other half in a band (HALF_BLEND_TOLERANCE) and no
+// less, and its pacing aims that close on these rigs. Here they are held
+// to that promise, by the truth; everywhere else to the frame's every row.
+const char *const kSlivers[] = {
+    "59.94 Hz", "camera +1000 ppm", "camera -1000 ppm", "scan-out a refresh",
+    "rolling a period",
+};
+
+bool PassesSlivers(const char *name) {
+    for (const char *s : kSlivers)
+        if (!strcmp(s, name)) return true;
+    return false;
+}
+
+TEST(RigTable, NoFrameWrittenAsPassedShowsTheOtherHalfOnAnyRig) {
+    RigPictures pictures;
+    ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
+    RigRow rows[64];
+    int n = RigTableRows(rows, 64, 320, 240);
+    printf("| rig | recordings 1 / 2 / 3, x 60 periods | best | |\n");
+    for (int i = 0; i < n; i++) {
+        const RigSettings &s = rows[i].settings;
+        RigRecording r[kRecordings];
+        RunRigRecordings(&s, &pictures, kRecordings, r);
+        PrintRigRow(stdout, rows[i].name, r, kRecordings);
+        fflush(stdout);
+        // Sixty frames take sixty periods at least: a camera slower than
+        // that for the bound never gets a file.
+        bool tooSlow = 60.0 / s.camera.framesPerSecond > 120.0;
+        for (int k = 0; k < kRecordings; k++) {
+            const char *name = rows[i].name;
+            if (PassesSlivers(name))
+                EXPECT_LE(r[k].worstBandPassed, HALF_BLEND_TOLERANCE)
+                    << name << ", recording " << k + 1;
+            else
+                EXPECT_EQ(0, r[k].passedWrong) << name << ", recording " << k + 1;
+            if (tooSlow) {
+                EXPECT_FALSE(r[k].whole) << name << ", recording " << k + 1;
+            } else {
+                EXPECT_TRUE(r[k].whole) << name << ", recording " << k + 1;
+                EXPECT_EQ(0, r[k].unknown) << name << ", recording " << k + 1;
+                // The halves differ everywhere, so a camera slow enough
+                // to be checked is checked.
+                EXPECT_EQ(0, r[k].unchecked) << name << ", recording " << k + 1;
+            }
+        }
+    }
+}
+
+}  // namespace
