@@ -1,6 +1,8 @@
 #!/bin/sh
 # Builds and runs the benchmarks, under a private Xvfb when there is no
-# display. Extra arguments go to every benchmark binary. The recording's
+# display. Extra arguments go to every benchmark binary. After the live
+# view's and the PPM reader's, the capture on the table of virtual rigs
+# (tools/rig_sim/), in virtual time. The recording's
 # capture phase runs on the sim camera, on the emulated USB IIDC camera and
 # on Aravis's in-process fake, each at the camera model's defaults and on a
 # slow, jittery rig; the sim and the emulated camera also with a harsh
@@ -19,11 +21,16 @@ build=${LUMICOR_BUILD_DIR:-build}
 case $build in /*) ;; *) build=$PWD/$build ;; esac
 scripts/deps.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLUMICOR_TESTS=ON
-cmake --build "$build" --target live_view_bench record_bench ppm_reader_bench iidc-emulator v4l2-webcam \
+cmake --build "$build" --target live_view_bench record_bench ppm_reader_bench rig_table_bench \
+    iidc-emulator v4l2-webcam \
     -j "$(nproc)"
 for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "$build/bench/$b" "$@"
 done
+# The capture in virtual time: the table of rigs as ratios to each rig's
+# best, and a recording's CPU against copying its frames. No display.
+echo "== the capture on virtual rigs"
+"$build/bench/rig_table_bench" "$@"
 in_netns="unshare -n tests/e2e/in_netns.sh"
 stressed="LUMICOR_SIM_DISPLAY_LATENCY_MS=50 LUMICOR_SIM_EXPOSURE_MS=25 LUMICOR_SIM_JITTER_MS=3"
 for rig in defaults stressed; do

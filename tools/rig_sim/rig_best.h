@@ -31,7 +31,10 @@
 //
 // A recording is compared on the same span: from the delivery of this
 // j_0 to the moment its capture returned (it returns as it takes its last
-// frame): RigBest.originNs is where both spans start.
+// frame): RigBest.originNs is where both spans start. The best is over
+// schedules that take the halves in turn, as the capture's passes do; its
+// retakes fill the slots left over in any order, so a recording whose
+// every frame is right may still come in a period or two under it.
 #ifndef LUMICOR_RIG_BEST_H
 #define LUMICOR_RIG_BEST_H
 
