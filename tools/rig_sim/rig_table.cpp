@@ -55,6 +55,7 @@ int RigTableRows(RigRow *rows, int max, int width, int height)
         {"late stamps", 30, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 0, 0, 100},
         {"lossy link", 30, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 50, 50, 0},
         {"shaky picture", 30, 0, 60, 7.3, 10, 14, 0, 0, 0, 2, 0, 0, 0, 0},
+        {"harsh sensor", 30, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0},
         {"59.94 Hz, 29.97 frames/s", 30, 1001, 59.94, 3.0, 25, 16, 20, 0, 0, 1, 0, 0, 0, 30},
         {"0.45 frames/s (too slow)", 0.45, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0},
     };
@@ -78,6 +79,11 @@ int RigTableRows(RigRow *rows, int max, int width, int height)
         s->display.compositorFrames = t.compositor;
         s->shakePx = t.shake;
         s->seed = 1000 + n;
+        // Noise 4 at mid grey, and each frame up to 3% brighter or darker.
+        if (!strcmp(t.name, "harsh sensor")) {
+            s->camera.sensor.noiseDn = 4;
+            s->camera.sensor.flickerPercent = 3;
+        }
     }
     return n;
 }
