@@ -45,7 +45,7 @@ static void BM_RigTable(benchmark::State &state)
     int slow = 0, passedWrong = 0;
     for (auto _ : state) {
         slow = passedWrong = 0;
-        printf("| rig | recordings 1 / 2 / 3, x 60 periods | best, x 60 periods | |\n");
+        printf("| rig | recordings 1 / 2 / 3, x 60 periods | best, x 60 periods | ratio | |\n");
         for (int i = 0; i < n; i++) {
             RigRecording r[kRecordings];
             RunRigRecordings(&rows[i].settings, &Pictures(), kRecordings, r);

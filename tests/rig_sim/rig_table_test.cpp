@@ -40,7 +40,7 @@ TEST(RigTable, NoFrameWrittenAsPassedShowsTheOtherHalfOnAnyRig) {
     ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
     RigRow rows[64];
     int n = RigTableRows(rows, 64, 320, 240);
-    printf("| rig | recordings 1 / 2 / 3, x 60 periods | best | |\n");
+    printf("| rig | recordings 1 / 2 / 3, x 60 periods | best, x 60 periods | ratio | |\n");
     for (int i = 0; i < n; i++) {
         const RigSettings &s = rows[i].settings;
         RigRecording r[kRecordings];

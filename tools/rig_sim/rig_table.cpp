@@ -133,7 +133,10 @@ static void Judge(SimRig *sim, const BurstTiming *timing, const RigBest *best, i
 void RunRigRecordings(const RigSettings *s, const RigPictures *pictures, int count,
                       RigRecording *out)
 {
+    memset(out, 0, sizeof *out * count);
     SimRig *sim = SimRigNew(s, pictures);
+    if (!sim)
+        return;
     const Feed *feed = SimRigFeed(sim);
     FeedUse(feed);
     Kept kept;
@@ -145,7 +148,6 @@ void RunRigRecordings(const RigSettings *s, const RigPictures *pictures, int cou
     static BurstTiming timing;
     for (int i = 0; i < count; i++) {
         RigRecording *r = &out[i];
-        memset(r, 0, sizeof *r);
         SimRigIdle(sim, i == 0 ? kFirstIdleMs : kBetweenMs);
         int64_t start = SimRigNowNs(sim);
         RigBest best;
@@ -176,6 +178,12 @@ void PrintRigRow(FILE *f, const char *name, const RigRecording *r, int count)
     fprintf(f, " |");
     for (int i = 0; i < count; i++)
         fprintf(f, " %5.2f", r[i].bestPeriods / BURST_FRAMES);
+    fprintf(f, " |");
+    for (int i = 0; i < count; i++)
+        if (r[i].whole && r[i].bestPeriods > 0)
+            fprintf(f, " %5.2f", r[i].periods / r[i].bestPeriods);
+        else
+            fprintf(f, "     -");
     fprintf(f, " |");
     for (int i = 0; i < count; i++) {
         if (!r[i].whole)

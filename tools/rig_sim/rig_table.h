@@ -42,12 +42,14 @@ struct RigRecording {
 // `count` recordings on one rig, as a user makes them: the camera runs a
 // while with the live view up, then each recording, the live view between;
 // what one recording keeps (the rig's timing, the halves' pictures) the
-// next starts from. The rig is the capture's feed for the while.
+// next starts from. The rig is the capture's feed for the while. All zero
+// when the pictures are not the frames' size.
 void RunRigRecordings(const RigSettings *s, const RigPictures *pictures, int count,
                       RigRecording *out);
 
-// One row of the printed table: the name, then per recording its time and
-// the best as multiples of 60 periods, and what went wrong if anything.
+// One row of the printed table: the name, then per recording its time, the
+// best, both as multiples of 60 periods, and their ratio; then what went
+// wrong, if anything. A recording that wrote no file has no time.
 void PrintRigRow(FILE *f, const char *name, const RigRecording *r, int count);
 
 #endif
