@@ -41,11 +41,23 @@ def render_warnings(page):
 
 
 def source_files():
-    """The checkout as it stands, tracked and new files, without what git
-    ignores (build folders, run/)."""
-    listed = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z", "--cached", "--others",
-                             "--exclude-standard"], capture_output=True, check=True).stdout
-    return [p for p in listed.decode().split("\0") if p and os.path.isfile(os.path.join(SOURCE, p))]
+    """The source as it stands, tracked and new files, without what git
+    ignores (build folders, run/); outside a git checkout, every file but
+    those folders'."""
+    if shutil.which("git"):
+        listed = subprocess.run(["git", "-C", SOURCE, "ls-files", "-z", "--cached", "--others",
+                                 "--exclude-standard"], capture_output=True)
+        if listed.returncode == 0:
+            names = listed.stdout.decode().split("\0")
+            return [p for p in names if p and os.path.isfile(os.path.join(SOURCE, p))]
+    skip = re.compile(r"^(\.git|build.*|run|obj-.*)$")
+    names = []
+    for where, dirs, files in os.walk(SOURCE):
+        if where == SOURCE:
+            dirs[:] = [d for d in dirs if not skip.match(d)]
+            files = [f for f in files if not skip.match(f)]
+        names += [os.path.relpath(os.path.join(where, f), SOURCE) for f in files]
+    return names
 
 
 @unittest.skipUnless(shutil.which("man") and shutil.which("groff"),
