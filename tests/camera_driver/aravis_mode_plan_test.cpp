@@ -51,8 +51,10 @@ TEST(AravisModePlan, RegionIsTheCentred43PartOnTheCamerasGrids) {
         // 341 x 341: 4:3 part 340 x 254 (even), offsets (341 - 340) / 2 = 0
         // and (341 - 254) / 2 = 43.
         {"fake binned 6, RGB8", 341, 341, any, any, from0, from0, 0, {0, 43, 340, 254}},
-        // A mosaic keeps its phase: the offset goes down to 42.
-        {"fake binned 6, Bayer", 341, 341, any, any, from0, from0, 1, {0, 42, 340, 254}},
+        // A mosaic keeps its phase: the offset goes to an even row, and up
+        // to 44, for row 42 would show the room above the window (the
+        // window's part is rows 42.6 to 298.4).
+        {"fake binned 6, Bayer", 341, 341, any, any, from0, from0, 1, {0, 44, 340, 254}},
         // 320 x 256: the part is 320 x 240, 8 rows from the top.
         {"1280 x 1024 binned 4", 320, 256, any, any, from0, from0, 0, {0, 8, 320, 240}},
         // Width and height in steps of 16 from 16, offsets in steps of 4:
@@ -64,9 +66,10 @@ TEST(AravisModePlan, RegionIsTheCentred43PartOnTheCamerasGrids) {
         {"3840 x 2748 binned 4", 960, 687, any, any, from0, from0, 0, {22, 0, 916, 686}},
         // Width taken from 1 in steps of 1, even asked: 340 stays even.
         {"odd lower bound, Bayer", 341, 341, {1, 341, 1}, {1, 341, 1}, from0, from0, 1,
-         {0, 42, 340, 254}},
-        // No offsets: the region starts at the corner.
-        {"no offset features", 341, 341, any, any, kAbsent, kAbsent, 0, {0, 0, 340, 254}},
+         {0, 44, 340, 254}},
+        // No offsets: the region starts at the corner, so it is the whole
+        // sensor, whose centred part the scaler takes.
+        {"no offset features", 341, 341, any, any, kAbsent, kAbsent, 0, {0, 0, 341, 341}},
         // A camera whose region is at most 320 x 200 gets that much of the part.
         {"bounds below the part", 341, 341, {1, 320, 1}, {1, 200, 1}, from0, from0, 0,
          {10, 70, 320, 200}},
@@ -74,8 +77,8 @@ TEST(AravisModePlan, RegionIsTheCentred43PartOnTheCamerasGrids) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.camera);
         ArvRegion r = {-1, -1, -1, -1};
-        ASSERT_EQ(0, ArvPlanRegion(c.sensorW, c.sensorH, &c.width, &c.height, &c.offsetX,
-                                   &c.offsetY, c.even, &r));
+        ASSERT_EQ(0, ArvPlanRegion(c.sensorW, c.sensorH, 1, &c.width, &c.height, &c.offsetX,
+                                   &c.offsetY, ArvRegionNeeds{c.even, c.even, c.even}, &r));
         EXPECT_EQ(c.region.x, r.x);
         EXPECT_EQ(c.region.y, r.y);
         EXPECT_EQ(c.region.width, r.width);
@@ -87,7 +90,8 @@ TEST(AravisModePlan, NoRegionWhereTheBoundsLeaveNone) {
     const ArvRange from0 = {0, 100, 1}, odd = {3, 3, 1}, any = {1, 1000, 1};
     ArvRegion r;
     // Only width 3 is taken, and a mosaic needs an even one.
-    EXPECT_EQ(-1, ArvPlanRegion(341, 341, &odd, &any, &from0, &from0, 1, &r));
+    EXPECT_EQ(-1, ArvPlanRegion(341, 341, 1, &odd, &any, &from0, &from0, ArvRegionNeeds{1, 1, 1},
+                                &r));
 }
 
 }  // namespace

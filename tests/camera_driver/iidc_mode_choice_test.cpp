@@ -112,8 +112,12 @@ TEST(IidcModeChoice, Format7RegionIsTheCentred43PartOnItsUnits) {
     } cases[] = {
         {1280, 960, 8, 2, 2, 2, 0, 0, 1280, 960},
         {1280, 1024, 8, 2, 2, 2, 0, 32, 1280, 960},
-        {1600, 1000, 16, 4, 16, 4, 128, 0, 1328, 1000},   // 1332 wide onto 16s, left on 16s
-        {754, 480, 4, 2, 1, 1, 56, 0, 640, 480},          // 57 on units of 1: kept even
+        // The window's part is columns 133.3 to 1466.7: 1328 wide (1332 onto
+        // 16s) has no place on 16s within it, so 1312 wide from 144.
+        {1600, 1000, 16, 4, 16, 4, 144, 0, 1312, 1000},
+        // Part 57 to 697: 640 wide would start at the odd 57; 636 wide
+        // from 60 keeps it even and within.
+        {754, 480, 4, 2, 1, 1, 60, 0, 636, 480},
     };
     for (const auto &c : cases) {
         IidcOffer o = Format7(0, c.w, c.h, 1u << IIDC_MONO8, 0);

@@ -8,7 +8,7 @@
 // GainAuto, ExposureAuto and BalanceWhiteAuto go Off. GetRGB converts each
 // frame to RGB at the camera's size (aravis_pixels.h) and scales it with
 // the driver layer's one scaler. A camera that runs in anything but 320 x
-// 240 at 30 frames/s is said once, when capture starts.
+// 240 colour at 30 frames/s is said once, when capture starts.
 //
 // Finished buffers wait in the stream's output queue, oldest first, as the
 // sim's ring does: with all buffers full the camera's new frames are lost.
@@ -287,7 +287,17 @@ struct AravisBackend : IidcBackend {
         mode.format = f;
         mode.region = ArvRegion{x, y, width, height};
         fps = ArvReadRate(camera);
-        return f && width > 0 && height > 0 && *payload >= frameBytes;
+        if (!f || width <= 0 || height <= 0 || *payload < frameBytes) return false;
+        int unitW, unitH;
+        ArvPixelsUnits(layout, &unitW, &unitH);
+        if (width % unitW || height % unitH) {
+            // Said here, or the start-up's own line would blame the bus.
+            std::fprintf(stderr, "lumicor: aravis: the camera runs at %d x %d %s, which the "
+                         "program cannot convert, and takes no mode it can (see "
+                         "LUMICOR_CAMERA=list)\n", width, height, f->name);
+            return false;
+        }
+        return true;
     }
 
     // Once, and only where the camera is not what the program asked for.
@@ -297,7 +307,11 @@ struct AravisBackend : IidcBackend {
         // here can read: said as asked.
         double shown = fps > 0 ? fps : asked;
         bool rateAsAsked = std::fabs(shown - asked) < 0.01;
-        if (modeSaid || (width == FRAME_WIDTH && height == FRAME_HEIGHT && rateAsAsked)) return;
+        // Grey frames are said as an IIDC camera's Mono8 mode is, whatever
+        // their size.
+        bool colour = layout.samples != ARV_SAMPLES_MONO;
+        if (modeSaid || (width == FRAME_WIDTH && height == FRAME_HEIGHT && rateAsAsked && colour))
+            return;
         modeSaid = true;
         char text[96];
         ArvModeText(&mode, text, sizeof text);

@@ -53,6 +53,25 @@ static size_t SampleCount(ArvPixels p, int width, int height)
     return (size_t)width * (size_t)height * SamplesPerPixelTimes2(p.samples) / 2;
 }
 
+void ArvPixelsUnits(ArvPixels p, int *unitW, int *unitH)
+{
+    *unitW = *unitH = 1;
+    switch (p.samples) {
+    case ARV_SAMPLES_YUYV:
+    case ARV_SAMPLES_UYVY:
+        *unitW = 2;
+        break;
+    case ARV_SAMPLES_BAYER_RG:
+    case ARV_SAMPLES_BAYER_GR:
+    case ARV_SAMPLES_BAYER_GB:
+    case ARV_SAMPLES_BAYER_BG:
+        *unitW = *unitH = 2;
+        break;
+    default:
+        break;
+    }
+}
+
 size_t ArvPixelsFrameBytes(ArvPixels p, int width, int height)
 {
     if (!ArvPixelsValid(p) || width <= 0 || height <= 0)
@@ -174,7 +193,11 @@ static void SwapRedAndBlue(const unsigned char *from, unsigned char *to, size_t 
 int ArvPixelsToRgb(ArvPixels p, const unsigned char *src, unsigned char *rgb, int width,
                    int height)
 {
-    if (!ArvPixelsValid(p))
+    int unitW, unitH;
+    ArvPixelsUnits(p, &unitW, &unitH);
+    // libdc1394's YUV 4:2:2 converter writes before its output on an odd
+    // pixel count, and a mosaic's cells would run past the frame.
+    if (!ArvPixelsValid(p) || width < 1 || height < 1 || width % unitW || height % unitH)
         return -1;
     size_t pixels = (size_t)width * (size_t)height;
     int rx, ry;

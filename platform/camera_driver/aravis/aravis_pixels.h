@@ -47,6 +47,11 @@ static const ArvPixels ARV_PIXELS_MONO8 = {ARV_SAMPLES_MONO, ARV_PACKING_BYTES, 
 // Whether the layout is one the conversions take.
 int ArvPixelsValid(ArvPixels p);
 
+// The multiples a frame's width and height must be for the conversion:
+// YUV 4:2:2 comes in pixel pairs along a row, a Bayer mosaic in 2 x 2
+// cells; 1 for the rest.
+void ArvPixelsUnits(ArvPixels p, int *unitW, int *unitH);
+
 // Bytes one frame of this layout takes; 0 for a layout that is not valid.
 size_t ArvPixelsFrameBytes(ArvPixels p, int width, int height);
 
@@ -56,7 +61,7 @@ size_t ArvPixelsFrameBytes(ArvPixels p, int width, int height);
 // full-size demosaicking blacks out the frame's border, which the scaler
 // would carry into the picture's edge. YUV 4:2:2 goes through libdc1394's
 // own converter (BT.601, full range), as the IIDC backend's does. 0, or -1
-// when the layout is not valid.
+// when the layout is not valid or the size not on its units.
 int ArvPixelsToRgb(ArvPixels p, const unsigned char *src, unsigned char *rgb, int width,
                    int height);
 

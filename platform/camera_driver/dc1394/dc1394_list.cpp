@@ -52,7 +52,8 @@ void Format7Line(const IidcOffer &o, const IidcPick *pick) {
         printf("; %s at %s* frames/s", name, rate);
     } else if (o.packetMax > 0) {
         // The fastest, at the whole image in its first coding.
-        long long bytes = (long long)o.width * o.height * IidcCodingBits(__builtin_ctz(o.codings)) / 8;
+        long long bytes = (long long)o.width * o.height *
+                          (o.codings ? IidcCodingBits(__builtin_ctz(o.codings)) : 0) / 8;
         double fps = 0;
         if (IidcFormat7Packet(bytes, o.packetMax, o.packetMax, &fps)) {
             char rate[32];

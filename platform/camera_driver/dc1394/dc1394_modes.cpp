@@ -1,5 +1,7 @@
 #include "platform/camera_driver/dc1394/dc1394_modes.h"
 
+#include "platform/camera_driver/camera_claims.h"
+
 #include <string.h>
 
 namespace {
@@ -121,6 +123,8 @@ int Dc1394ReadOffers(dc1394camera_t *camera, IidcOffer *offers, int max) {
         if (!FormatAndMode(modes.modes[i], &o.format, &o.mode)) continue;  // format 6: memory
         bool read = o.format == 7 ? ReadFormat7(camera, modes.modes[i], &o)
                                   : ReadFixed(camera, modes.modes[i], &o);
+        char why[320];
+        if (read && IidcOfferClaims(&o, why, sizeof why) != 0) SayClaimOnce("iidc: %s", why);
         if (read) offers[n++] = o;
     }
     return n;

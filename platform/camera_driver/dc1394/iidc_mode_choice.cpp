@@ -110,38 +110,106 @@ double IidcRateOfCode(int rateCode) { return 1.875 * (double)(1 << rateCode); }
 int IidcFormat7Packet(long long imageBytes, int unit, int max, double *fps) {
     if (unit <= 0) unit = max;  // as libdc1394 takes a camera that names none
     if (unit <= 0 || max < unit || imageBytes <= 0) return 0;
-    int best = 0;
-    double bestFps = 0;
-    for (int bytes = unit; bytes <= max; bytes += unit) {
-        long long packets = (imageBytes + bytes - 1) / bytes;
-        double rate = 8000.0 / (double)packets;
-        if (!best || RateBetter(rate, bestFps)) {
-            best = bytes;
-            bestFps = rate;
-        }
-    }
-    *fps = bestFps;
-    return best;
+    // Packets per frame fall as packets grow, and 8000 / packets is never
+    // exactly 30: the rate rule wants the most packets that still keep up
+    // (266, 30.08 frames/s), else the fewest the largest packet gives, in
+    // the smallest packet that gives that count.
+    long long most = (long long)max / unit * unit;
+    long long fewest = (imageBytes + most - 1) / most;
+    long long packets = (long long)(8000 / kWantedFps);  // 266
+    if (8000.0 / (double)packets <= kWantedFps) packets--;
+    long long mostPackets = (imageBytes + unit - 1) / unit;  // a unit a packet
+    if (packets > mostPackets) packets = mostPackets;
+    if (packets < fewest) packets = fewest;
+    long long bytes = (imageBytes + packets - 1) / packets;
+    bytes = (bytes + unit - 1) / unit * unit;
+    if (bytes > most) bytes = most;
+    *fps = 8000.0 / (double)((imageBytes + bytes - 1) / bytes);
+    return (int)bytes;
 }
 
+namespace {
+
+// Floor and ceiling of a / b for b > 0, whatever a's sign.
+long long FloorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
+
+// One axis of a Format 7 region on a mode whose largest image is `full`:
+// its size `want` brought down onto multiples of sizeUnit that are even,
+// and its place the even multiple of placeUnit nearest centring it within
+// [partLo, partHi) (the window's part), else within the image.
+void Format7Axis(long long full, long long want, long long partLo, long long partHi,
+                 long long sizeUnit, long long placeUnit, int *at, int *size) {
+    long long step = sizeUnit % 2 ? 2 * sizeUnit : sizeUnit;
+    long long room = partHi - partLo;
+    long long s = (want < room ? want : room) / step * step;
+    long long place = placeUnit % 2 ? 2 * placeUnit : placeUnit;
+    // The size goes down a step at most, where the place's grid is wider
+    // than the part's slack.
+    for (int tries = 0; tries < 2 && s >= step; tries++) {
+        long long first = CeilDiv(partLo, place), last = FloorDiv(partHi - s, place);
+        if (first <= last) {
+            long long k = FloorDiv(partLo + (room - s) / 2 + place / 2, place);
+            k = k < first ? first : k > last ? last : k;
+            *at = (int)(k * place);
+            *size = (int)s;
+            return;
+        }
+        if (tries == 0) s = (room - (place - 1)) / step * step;
+    }
+    // No place keeps it within the part: the nearest within the image.
+    s = (want < full ? want : full) / step * step;
+    long long last = FloorDiv(full - s, place), k = FloorDiv((full - s) / 2 + place / 2, place);
+    k = k < 0 ? 0 : k > last ? last : k;
+    *at = (int)(k * place);
+    *size = s > 0 && k >= 0 ? (int)s : 0;
+}
+
+}  // namespace
+
 void IidcFormat7Region(const IidcOffer *o, int *left, int *top, int *width, int *height) {
-    int x, y, w, h;
-    FrameCentred43(o->width, o->height, &x, &y, &w, &h);
-    int uw = o->unitW > 0 ? o->unitW : 1, uh = o->unitH > 0 ? o->unitH : 1;
-    w -= w % uw;
-    h -= h % uh;
-    int ux = o->unitX > 0 ? o->unitX : uw, uy = o->unitY > 0 ? o->unitY : uh;
-    x = (o->width - w) / 2;
-    y = (o->height - h) / 2;
-    x -= x % ux;
-    y -= y % uy;
-    // Back onto an even place when the unit is odd, staying on the unit.
-    while (x % 2 && x >= ux) x -= ux;
-    while (y % 2 && y >= uy) y -= uy;
-    *left = x;
-    *top = y;
-    *width = w;
-    *height = h;
+    *left = *top = *width = *height = 0;
+    long long w = o->width, h = o->height;
+    if (w < 1 || h < 1) return;
+    int cx, cy, cw, ch;
+    FrameCentred43(o->width, o->height, &cx, &cy, &cw, &ch);
+    long long uw = o->unitW > 0 ? o->unitW : 1, uh = o->unitH > 0 ? o->unitH : 1;
+    long long ux = o->unitX > 0 ? o->unitX : uw, uy = o->unitY > 0 ? o->unitY : uh;
+    // The window fills the image's centred 4:3 part: exactly, in sixths or
+    // eighths of a pixel, the pixels wholly within it.
+    long long xLo = 0, xHi = w, yLo = 0, yHi = h;
+    if (w * 3 > h * 4) {
+        xLo = CeilDiv(3 * w - 4 * h, 6);
+        xHi = FloorDiv(3 * w + 4 * h, 6);
+    } else {
+        yLo = CeilDiv(4 * h - 3 * w, 8);
+        yHi = FloorDiv(4 * h + 3 * w, 8);
+    }
+    // Even sizes and places for every coding: YUV 4:2:2 comes in pixel
+    // pairs, a mosaic in 2 x 2 cells whose phase its filter names.
+    Format7Axis(w, cw, xLo, xHi, uw, ux, left, width);
+    Format7Axis(h, ch, yLo, yHi, uh, uy, top, height);
+}
+
+int IidcOfferClaims(const IidcOffer *o, char *why, size_t size) {
+    if (o->format != 7) return 0;
+    const char *wrong = nullptr;
+    if (o->width < 1 || o->height < 1 || o->width > 65535 || o->height > 65535)
+        wrong = "largest image";
+    else if (o->unitW < 1 || o->unitH < 1 || o->unitW > o->width || o->unitH > o->height)
+        wrong = "size units";
+    else if (o->unitX < 0 || o->unitY < 0 || o->unitX > o->width || o->unitY > o->height)
+        wrong = "position units";
+    else if (o->packetMax < 1 || o->packetUnit < 0 || o->packetUnit > o->packetMax)
+        wrong = "packet sizes";
+    if (!wrong) return 0;
+    if (why)
+        snprintf(why, size, "Format 7 mode %d: the camera says its largest image is %d x %d, "
+             "sizes in units of %d x %d, places in units of %d x %d, packets of %d to %d "
+             "bytes in units of %d; its %s cannot be true, so the mode is not used",
+             o->mode, o->width, o->height, o->unitW, o->unitH, o->unitX, o->unitY,
+             o->packetUnit, o->packetMax, o->packetUnit, wrong);
+    return -1;
 }
 
 int IidcCodingShown(int coding, int format) {
@@ -200,6 +268,7 @@ int IidcChooseMode(const IidcOffer *offers, int count, int wantedMode, int wante
             *pick = c.pick;
             return i;
         }
+        if (IidcOfferClaims(&o, nullptr, 0) != 0) continue;
         if (!(o.format == 7 ? Format7(o, &c) : Fixed(o, &c))) continue;
         int x, y, w, h;
         FrameCentred43(c.pick.width, c.pick.height, &x, &y, &w, &h);

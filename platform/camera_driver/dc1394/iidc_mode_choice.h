@@ -75,9 +75,20 @@ double IidcRateOfCode(int rateCode);
 int IidcFormat7Packet(long long imageBytes, int unit, int max, double *fps);
 
 // Format 7: the region run in a mode whose largest image is maxW x maxH:
-// its centred 4:3 part on the size and position units, at even places so
-// a Bayer mosaic keeps its phase.
+// its centred 4:3 part on the size and position units, its sizes and
+// places even (YUV 4:2:2 comes in pixel pairs, a Bayer mosaic keeps its
+// phase), placed at the allowed place nearest centring it such that it
+// stays within the image's centred 4:3 part (which the window fills): a
+// size a unit smaller where the places' units are too coarse for that.
+// A width or height of 0 when none fits.
 void IidcFormat7Region(const IidcOffer *offer, int *left, int *top, int *width, int *height);
+
+// What a Format 7 mode says of itself that cannot be true (no image, size
+// units of 0 or beyond the image, packets of 0 bytes or a unit beyond the
+// largest): -1 with the camera's own words in `why` (unless null), and the choice leaves
+// the mode out; 0 for a mode that can be. Formats 0-2 come from the
+// standard's table, not the camera: always 0.
+int IidcOfferClaims(const IidcOffer *offer, char *why, size_t size);
 
 // Whether the backend turns frames of this coding into RGB (RAW8 needs its
 // colour filter for colour; without it, it is shown as grey).

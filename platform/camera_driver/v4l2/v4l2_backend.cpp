@@ -80,12 +80,18 @@ struct V4l2Backend : IidcBackend {
                 return -1;
             }
         }
-        offerCount = V4l2ReadOffers(fd, offers, kV4l2MaxOffers);
+        int listed = 0;
+        offerCount = V4l2ReadOffers(fd, offers, kV4l2MaxOffers, &listed);
         if (offerCount == 0) {
             char card[64];
             V4l2CardName(fd, card, sizeof card);
-            std::fprintf(stderr, "lumicor: v4l2: %s, %s, sends no format the program can "
-                         "convert to RGB\n", opened, card);
+            // Sizes it listed and none of them true were said one by one.
+            if (listed)
+                std::fprintf(stderr, "lumicor: v4l2: %s, %s, lists no frame size that can be "
+                             "true\n", opened, card);
+            else
+                std::fprintf(stderr, "lumicor: v4l2: %s, %s, sends no format the program can "
+                             "convert to RGB\n", opened, card);
             Release();
             return -1;
         }

@@ -1,11 +1,14 @@
 #include "platform/camera_driver/v4l2/v4l2_device.h"
 
+#include "platform/camera_driver/camera_claims.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -61,14 +64,16 @@ int V4l2ApplyMode(int fd, int width, int height, double framesPerSecond) {
     f.fmt.pix.pixelformat = V4L2_PIX_FMT_RGB24;
     f.fmt.pix.field = V4L2_FIELD_NONE;
     if (v4l2_ioctl(fd, VIDIOC_S_FMT, &f) != 0) return Fail(errno);
+    // A size whose driver lists no rate runs at the driver's own.
+    if (!ClaimRateTrue(framesPerSecond)) return 0;
     v4l2_streamparm p;
     std::memset(&p, 0, sizeof p);
     p.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    // Whole rates as 1/fps; others in thousandths.
-    double whole = (double)(long)framesPerSecond;
-    p.parm.capture.timeperframe.numerator = whole == framesPerSecond ? 1 : 1000;
-    p.parm.capture.timeperframe.denominator =
-        (uint32_t)(framesPerSecond * p.parm.capture.timeperframe.numerator + 0.5);
+    // Whole rates as 1/fps; others in thousandths, never a term of 0.
+    bool whole = std::floor(framesPerSecond) == framesPerSecond;
+    p.parm.capture.timeperframe.numerator = whole ? 1 : 1000;
+    double denominator = std::round(framesPerSecond * p.parm.capture.timeperframe.numerator);
+    p.parm.capture.timeperframe.denominator = denominator < 1 ? 1 : (uint32_t)denominator;
     if (v4l2_ioctl(fd, VIDIOC_S_PARM, &p) != 0 && errno == EBUSY) return -EBUSY;
     return 0;
 }
@@ -99,8 +104,15 @@ int V4l2ReadRunning(int fd, V4l2Running *r) {
     v4l2_streamparm p;
     std::memset(&p, 0, sizeof p);
     p.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    if (v4l2_ioctl(fd, VIDIOC_G_PARM, &p) == 0 && p.parm.capture.timeperframe.numerator)
-        r->framesPerSecond = (double)p.parm.capture.timeperframe.denominator /
-                             p.parm.capture.timeperframe.numerator;
+    if (v4l2_ioctl(fd, VIDIOC_G_PARM, &p) == 0) {
+        const v4l2_fract &t = p.parm.capture.timeperframe;
+        double fps = t.numerator && t.denominator ? (double)t.denominator / t.numerator : 0;
+        // 0/0 is a driver that does not tell; anything else untrue is said.
+        if (ClaimRateTrue(fps))
+            r->framesPerSecond = fps;
+        else if (t.numerator || t.denominator)
+            SayClaimOnce("v4l2: the driver says it sends a frame every %u/%u s; taken as "
+                         "unknown", t.numerator, t.denominator);
+    }
     return 0;
 }

@@ -24,7 +24,7 @@ void SizeLine(int fd, uint32_t fourcc, int w, int h, const V4l2Running *pick) {
     V4l2FormatName(fourcc, name);
     std::printf("  %c %d x %d %s: ", mine ? '*' : ' ', w, h, name);
     v4l2_frmivalenum iv;
-    for (unsigned i = 0;; i++) {
+    for (unsigned i = 0; i < kV4l2MostEntries; i++) {
         std::memset(&iv, 0, sizeof iv);
         iv.index = i;
         iv.pixel_format = fourcc;
@@ -47,7 +47,7 @@ void ListCamera(int fd, const char *path) {
     V4l2CardName(fd, card, sizeof card);
     std::printf("V4L2 camera: %s, LUMICOR_CAMERA=v4l2:%s\n", card, path);
     V4l2Offer offers[kV4l2MaxOffers];
-    int n = V4l2ReadOffers(fd, offers, kV4l2MaxOffers);
+    int n = V4l2ReadOffers(fd, offers, kV4l2MaxOffers, nullptr);
     V4l2Pick pick;
     V4l2Running running;
     bool known = false, busy = false;
@@ -58,14 +58,14 @@ void ListCamera(int fd, const char *path) {
         known = r == 0 && V4l2ReadRunning(fd, &running) == 0;
     }
     v4l2_fmtdesc f;
-    for (unsigned i = 0;; i++) {
+    for (unsigned i = 0; i < kV4l2MostEntries; i++) {
         std::memset(&f, 0, sizeof f);
         f.index = i;
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (v4l2_ioctl(fd, VIDIOC_ENUM_FMT, &f) != 0) break;
         if (f.flags & V4L2_FMT_FLAG_EMULATED) continue;  // libv4lconvert's, not the camera's
         v4l2_frmsizeenum s;
-        for (unsigned j = 0;; j++) {
+        for (unsigned j = 0; j < kV4l2MostEntries; j++) {
             std::memset(&s, 0, sizeof s);
             s.index = j;
             s.pixel_format = f.pixelformat;
