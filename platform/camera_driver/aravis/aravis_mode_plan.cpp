@@ -131,9 +131,8 @@ int ArvTrustRange(long long lo, long long hi, long long inc, int least, ArvRange
     // it, the grid's phase is all that is left of the claim.
     if (lo < least) {
         changed = 1;
-        i64 below = (i64)least - lo;
-        if (below < 0 || lo < -((i64)1 << 62)) lo = least;  // beyond any grid worth keeping
-        else lo += CeilDiv(below, inc) * inc;
+        if (lo < -((i64)1 << 62)) lo = least;  // beyond any grid worth keeping
+        else lo += CeilDiv((i64)least - lo, inc) * inc;
     }
     if (hi > kArvMostSide) {
         hi = kArvMostSide;

@@ -74,12 +74,13 @@ void ReadRates(int fd, V4l2Offer *o) {
                  "read", o->width, o->height, (int)kV4l2MostEntries);
 }
 
-// Where a size is a range, the size in it nearest 320 x 240 from above.
+// Where a size is a range, the size on its steps nearest 320 x 240 from
+// above, else the largest.
 long long Fit(long long want, long long lo, long long hi, long long step) {
     if (step < 1) step = 1;
     if (want <= lo) return lo;
     long long v = lo + (want - lo + step - 1) / step * step;
-    return v > hi ? hi : v;
+    return v > hi ? lo + (hi - lo) / step * step : v;
 }
 
 bool SideTrue(long long v) { return v >= 1 && v <= kV4l2MostSide; }
@@ -123,6 +124,10 @@ int V4l2ReadOffers(int fd, V4l2Offer *offers, int max, int *listed) {
             if (!discrete) break;
             continue;
         }
+        // A driver that answers every index lists its sizes again.
+        bool again = false;
+        for (int k = 0; k < n && !again; k++) again = offers[k].width == w && offers[k].height == h;
+        if (again) continue;
         o.width = (int)w;
         o.height = (int)h;
         ReadRates(fd, &o);
