@@ -16,7 +16,7 @@ if [ -n "${LUMICOR_FAKE_GV_PIDFILE:-}" ]; then
     echo $! >"$LUMICOR_FAKE_GV_PIDFILE"
     # GigE Vision control is UDP port 3956: wait until the camera listens.
     n=0
-    until ss -Hlun 'sport = :3956' | grep -q .; do
+    until env -u LD_PRELOAD ss -Hlun 'sport = :3956' | grep -q .; do
         n=$((n + 1))
         if [ "$n" -gt 100 ]; then
             echo "in_netns.sh: the fake GigE camera did not start" >&2

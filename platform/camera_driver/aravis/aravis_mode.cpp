@@ -259,6 +259,16 @@ int ArvSetMode(ArvCamera *camera, const ArvOffer *o, int wantW, int wantH, ArvMo
     for (int i = 0; i < n; i++)
         if (TryFormat(camera, o, all[i], wantW, wantH, m) == 0) return 0;
     m->format = n ? all[0] : nullptr;
+    // The tries left a factor set: the camera runs as it is, unbinned.
+    for (int d = 0; d < 2; d++) {
+        const ArvFactors *f = d ? &o->decimation : &o->binning;
+        GError *e = nullptr;
+        if (ArvFactorListed(f, 1)) {
+            arv_camera_set_integer(camera, FactorFeature(d, 0), 1, &e);
+            arv_camera_set_integer(camera, FactorFeature(d, 1), 1, &e);
+        }
+        Ok(e);
+    }
     if (n)
         SayClaimOnce("aravis: no region the camera's bounds allow suits a pixel format it "
                      "offers that the program takes (see LUMICOR_CAMERA=list); it runs as "
