@@ -6,6 +6,7 @@
 #include "platform/camera_driver/aravis/aravis_formats.h"
 #include "platform/camera_driver/aravis/aravis_mode_plan.h"
 #include "platform/camera_driver/aravis/aravis_pixels.h"
+#include "platform/camera_driver/dc1394/dc1394_convert.h"
 #include "platform/camera_driver/dc1394/iidc_mode_choice.h"
 #include "platform/camera_driver/frame_scaler.h"
 
@@ -241,6 +242,39 @@ TEST(CameraClaims, RandomGenIcamOffersPlanOnlyRegionsTheConvertersAndScalerTake)
     // The offers were not all refused, nor all trivially out of the part.
     EXPECT_GT(planned, count / 4);
     EXPECT_GT(inPart, 100);
+}
+
+TEST(CameraClaims, ConvertersRefuseSizesOffTheirPixelGroups) {
+    // Each converter's output exactly as large as the frame, so that a
+    // write past either end shows under the sanitizers.
+    const struct {
+        const char *what;
+        int w, h;
+        int result;  // of every converter below
+    } cases[] = {{"339 x 253", 339, 253, -1}, {"340 x 253", 340, 253, 0}, {"1 x 1", 1, 1, -1},
+                 {"0 x 2", 0, 2, -1}};
+    const ArvFormat *yuv = ArvFormatNamed("YUV422_8");
+    ASSERT_NE(nullptr, yuv);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t n = (size_t)(c.w > 0 ? c.w : 1) * c.h;
+        std::vector<unsigned char> src(n * 2 + 4), rgb(n * 3);
+        EXPECT_EQ(c.result, ArvPixelsToRgb(yuv->pixels, src.data(), rgb.data(), c.w, c.h));
+        EXPECT_EQ(c.result, FrameToRgb8(src.data(), rgb.data(), (uint32_t)c.w, (uint32_t)c.h,
+                                        DC1394_COLOR_CODING_YUV422, 8));
+    }
+    // A mosaic in 2 x 2 cells: odd either way is refused.
+    const ArvFormat *bayer = ArvFormatNamed("BayerRG8");
+    ASSERT_NE(nullptr, bayer);
+    const int sizes[][3] = {{340, 253, -1}, {339, 254, -1}, {340, 254, 0}};
+    for (const auto &z : sizes) {
+        std::vector<unsigned char> src((size_t)z[0] * z[1]), rgb((size_t)z[0] * z[1] * 3);
+        EXPECT_EQ(z[2], ArvPixelsToRgb(bayer->pixels, src.data(), rgb.data(), z[0], z[1]))
+            << z[0] << " x " << z[1];
+        EXPECT_EQ(z[2], BayerToRgb8(src.data(), rgb.data(), (uint32_t)z[0], (uint32_t)z[1],
+                                    DC1394_COLOR_FILTER_RGGB))
+            << z[0] << " x " << z[1];
+    }
 }
 
 IidcOffer Format7(int mode, int w, int h, unsigned codings, int filterKnown) {

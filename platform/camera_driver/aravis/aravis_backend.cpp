@@ -28,6 +28,7 @@
 #include "platform/camera_driver/aravis/aravis_mode.h"
 #include "platform/camera_driver/aravis/aravis_packet_size.h"
 #include "platform/camera_driver/aravis/aravis_pixels.h"
+#include "platform/camera_driver/camera_claims.h"
 #include "platform/camera_driver/driver_clock.h"
 #include "platform/camera_driver/frame_scaler.h"
 #include "platform/camera_driver/iidc_codes.h"
@@ -287,7 +288,18 @@ struct AravisBackend : IidcBackend {
         mode.format = f;
         mode.region = ArvRegion{x, y, width, height};
         fps = ArvReadRate(camera);
+        if (width > kArvMostSide || height > kArvMostSide) {
+            SayClaimOnce("aravis: the camera says it sends %d x %d; not used", width, height);
+            return false;
+        }
         if (!f || width <= 0 || height <= 0 || *payload < frameBytes) return false;
+        // Chunk data may follow a frame; four frames' worth more cannot be
+        // true, and four buffers of it would be gigabytes.
+        if (*payload > 4 * frameBytes + (1u << 20)) {
+            SayClaimOnce("aravis: the camera says a frame of %d x %d %s takes %u bytes; taken "
+                         "as %zu", width, height, f->name, *payload, frameBytes);
+            *payload = (guint)frameBytes;
+        }
         int unitW, unitH;
         ArvPixelsUnits(layout, &unitW, &unitH);
         if (width % unitW || height % unitH) {

@@ -71,7 +71,9 @@ int LoopbackSize(ArvCamera *camera, ArvGvDevice *device) {
         g_clear_error(&e);
         return 0;
     }
+    // Bounds that cannot be true are none to go by.
     if (inc < 1) inc = 1;
+    if (lo < 1 || inc > most) return 0;
     if (hi > most) hi = most;
     if (hi < lo) return 0;
     return (int)(lo + (hi - lo) / inc * inc);

@@ -236,6 +236,22 @@ struct Dc1394Backend : IidcBackend {
                              camera->model ? camera->model : "");
             return -1;
         }
+        // The registers are the camera's claim: a region its coding's
+        // conversion cannot take (an odd width in YUV 4:2:2, an odd mosaic)
+        // or no region at all is not run.
+        bool pairs = running.coding == IIDC_YUV422 ||
+                     (running.coding == IIDC_RAW8 && running.filterKnown);
+        if (running.width < 1 || running.height < 1 || running.width > 65535 ||
+            running.height > 65535 || (running.coding == IIDC_YUV411 && running.width % 4) ||
+            (pairs && running.width % 2) ||
+            (running.coding == IIDC_RAW8 && running.filterKnown && running.height % 2)) {
+            char name[96];
+            IidcModeName(running.format, running.mode, (int)running.width, (int)running.height,
+                         running.coding, name, sizeof name);
+            std::fprintf(stderr, "lumicor: iidc: the camera runs at %s, which the program "
+                         "cannot convert (see LUMICOR_CAMERA=list)\n", name);
+            return -1;
+        }
         scaler = FrameScalerNew((int)running.width, (int)running.height, FRAME_WIDTH, FRAME_HEIGHT);
         if (!scaler) return -1;
         if (dc1394_capture_setup(camera, kDmaBuffers, DC1394_CAPTURE_FLAGS_DEFAULT) !=

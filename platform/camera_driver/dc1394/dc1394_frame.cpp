@@ -25,6 +25,14 @@ void HeldFrameToProgram(HeldFrame *held, FrameScaler *scaler, uint32_t width, ui
         memset(out, 0, bytes);
         return;
     }
+    // A frame shorter than its size says (a camera's registers are its
+    // claim) would be read past its end.
+    uint32_t bits = 0;
+    if (dc1394_get_color_coding_bit_size(held->coding, &bits) != DC1394_SUCCESS ||
+        held->bytes.size() < (size_t)width * height * bits / 8) {
+        memset(out, 0, bytes);
+        return;
+    }
     held->rgb.resize((size_t)width * height * 3);
     int r = held->coding == DC1394_COLOR_CODING_RAW8 && filterKnown
                 ? BayerToRgb8(held->bytes.data(), held->rgb.data(), width, height, filter)
