@@ -21,7 +21,7 @@ import unittest
 import harness
 from harness import BANNER, RECORDING_UNCHECKED, Lumicor
 from test_aravis import IN_NETNS, TERMINATING
-from test_aravis_modes import LIST_HEAD, LIST_TAIL
+from test_aravis_modes import LIST_HEAD
 from test_camera_faults import NO_START
 from test_recording import write_quadrant_pattern
 
@@ -165,8 +165,7 @@ class ClaimsThatCannotBeTrue(unittest.TestCase):
                          "    sensor 2048 x 2048; binning 1 to 16; no decimation\n"
                          "    pixel formats: BayerRG8, Mono8*\n"
                          "    frame rates 0.1 to 1000 frames/s\n"
-                         "  * 340 x 254 Mono8 (binned 6 x 6) at 30 frames/s, shown as 320 x 240\n"
-                         + LIST_TAIL)
+                         "  * 340 x 254 Mono8 (binned 6 x 6) at 30 frames/s, shown as 320 x 240\n")
         app = self.live(xml)
         self.assertEqual(app.wait_exit(), 1)
         self.assertEqual(app.out, BANNER + MODE % ("340 x 254 Mono8 (binned 6 x 6)", SCALED)

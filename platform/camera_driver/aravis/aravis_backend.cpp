@@ -189,7 +189,8 @@ struct AravisBackend : IidcBackend {
     int SetVideoFrameRate(unsigned long r) override {
         if (!camera || capturing || r >= (unsigned long)kIidcFrameRateCount) return -1;
         GError *e = nullptr;
-        if (!arv_camera_is_frame_rate_available(camera, &e)) {
+        // Bounds of which no rate can be true leave the camera's own.
+        if (!arv_camera_is_frame_rate_available(camera, &e) || !offer.hasRate) {
             Ok(e);
             return -1;
         }
