@@ -310,7 +310,12 @@ class ReportTest(unittest.TestCase):
             "AVI file created.\n"
             "capturando imagens...\nimagens capturadas: tempo = 2.400000 segundos \n"
             "gravando imagens de entrada ...\nimagens gravadas: tempo = 0.012000 segundos \n"
-            "AVI file created.\n\nTerminating...\n"))
+            "AVI file created.\n"
+            # A last recording that wrote nothing leaves input.avi the one before.
+            "capturando imagens...\nThe camera stopped sending frames.\n"
+            "imagens capturadas: tempo = 1.412000 segundos \n"
+            "Error: the camera delivered 0 of the 60 frames; no video file written.\n"
+            "\nTerminating...\n"))
         video = write_video(self.dir, 60)
         os.utime(video, (1798000000, 1798000000))
         recorded = time.strftime("%Y-%m-%d %H:%M:%S %Z", time.localtime(1798000000))

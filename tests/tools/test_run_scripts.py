@@ -9,6 +9,7 @@ clone whose parent only root can enter, owned by another user, runs as
 root and stays that user's."""
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -56,6 +57,28 @@ class HeadlessRunTest(unittest.TestCase):
                 for name in ("input.avi", "input-timing.txt", "lumicor-report.png", "lumicor-output.txt"):
                     self.assertTrue(os.path.isfile(os.path.join(where, name)), name)
         self.assertEqual(sorted(os.listdir(self.results)), ["emulated", "sim"])
+
+    def test_a_recording_the_program_gives_up_on_ends_the_demo_at_once(self):
+        # The emulated camera unplugged 3 s into streaming: the recording
+        # gets no frames and the program says so; the demo must end there,
+        # not count on to its 60 s, and make no report of an old video.
+        env = script_env(self.results, LUMICOR_SIM_FAULT="unplug:3")
+        env.pop("DISPLAY", None)
+        started = time.monotonic()
+        r = subprocess.run([os.path.join(SCRIPTS, "run-emulated.sh")], env=env, capture_output=True,
+                           text=True, timeout=300)
+        took = time.monotonic() - started
+        self.assertEqual(r.returncode, 1, r.stdout[-3000:] + r.stderr[-3000:])
+        given_up = re.search(r"\nError: the camera delivered \d+ of the 60 frames; no video file written\.\n",
+                             r.stdout)
+        self.assertIsNotNone(given_up, r.stdout[-3000:])
+        self.assertIn("The recording failed: " + given_up.group(0).strip() + "\n", r.stderr)
+        self.assertIn("no report", r.stderr)
+        self.assertNotIn("... recording (", r.stdout)
+        self.assertLess(took, 45)
+        where = os.path.join(self.results, "emulated")
+        for name in ("input.avi", "lumicor-report.png"):
+            self.assertFalse(os.path.exists(os.path.join(where, name)), name)
 
     def test_a_real_camera_without_a_display_is_refused_before_anything_runs(self):
         env = script_env(self.results, LUMICOR_CAMERA="iidc")

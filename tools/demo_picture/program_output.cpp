@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -31,15 +32,28 @@ bool ReadProgramOutput(const std::string &path, ProgramOutput *out, std::string 
         return false;
     }
     *out = ProgramOutput();
-    size_t read = 0;
+    std::string text(PROGRAM_OUTPUT_MAX_BYTES, '\0');
+    in.read(&text[0], (std::streamsize)text.size());
+    text.resize((size_t)in.gcount());
     const std::string runs_at = "; it runs at ";
-    for (std::string line; read < PROGRAM_OUTPUT_MAX_BYTES && std::getline(in, line);) {
-        read += line.size() + 1;
-        // A later recording's times replace an earlier one's: input.avi is the last.
-        if (Seconds(line, "imagens capturadas: tempo = ", &out->capture_s))
-            out->have_capture = true;
-        else if (Seconds(line, "imagens gravadas: tempo = ", &out->write_s))
-            out->have_write = true;
+    std::istringstream lines(text);
+    // input.avi is the last recording that wrote one: a later one that
+    // failed printed its capture's time too, and left the video as it was.
+    double capture = -1, write = -1;
+    for (std::string line; std::getline(lines, line);) {
+        double s;
+        if (line.compare(0, 20, "capturando imagens..") == 0)
+            capture = write = -1;
+        else if (Seconds(line, "imagens capturadas: tempo = ", &s))
+            capture = s;
+        else if (Seconds(line, "imagens gravadas: tempo = ", &s))
+            write = s;
+        else if (line == "AVI file created.") {
+            out->have_capture = capture >= 0;
+            out->have_write = write >= 0;
+            out->capture_s = capture;
+            out->write_s = write;
+        }
         size_t at = line.find(runs_at);
         if (line.compare(0, 18, "The camera has no ") == 0 && at != std::string::npos &&
             line.back() == '.')

@@ -9,7 +9,7 @@
 
 struct ProgramOutput {
     bool have_capture = false, have_write = false;
-    double capture_s = 0, write_s = 0;  // the last recording's, as printed
+    double capture_s = 0, write_s = 0;  // the last written recording's, as printed
     std::string mode;  // "640 x 480 Mono8, 30 frames/s, scaled to 320 x 240"; empty: as asked
 };
 
