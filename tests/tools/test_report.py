@@ -130,7 +130,10 @@ def header_text_at(test, sheet, width, layout, line, text, colour=None):
     want = [pixel(raw, w, i, j) != background for j in range(h) for i in range(w)]
     got_pixels = [pixel(sheet, width, x + i, y + j) for j in range(h) for i in range(w)]
     got = [p != CHECK_COLOUR["none"] for p in got_pixels]
-    test.assertEqual(got, want, f"header line {line} does not read {text!r}")
+    # Compared whole, not by assertEqual's diff, which on lists this long takes minutes.
+    wrong = sum(g != w for g, w in zip(got, want))
+    test.assertTrue(wrong == 0, f"header line {line} does not read {text!r}: {wrong} of {len(want)} "
+                    f"pixels differ")
     # Nothing drawn after the text on its line either.
     after = {pixel(sheet, width, x + w + i, y + j) for j in range(h) for i in range(0, 12 * scale)}
     test.assertEqual(after, {CHECK_COLOUR["none"]}, f"header line {line} goes on after {text!r}")
