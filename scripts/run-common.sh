@@ -85,10 +85,13 @@ run_lumicor() {
         rm -f .lumicor-status
         if [ "$status" -eq 1 ] && grep -q "^Terminating\.\.\.$" lumicor-output.txt; then
             echo "Lumicor ended normally, by Esc (its exit status is 1 by design)."
-            if [ -f input.avi ]; then
+            # Only a video this run wrote: an older input.avi is not this run's.
+            if grep -q "^AVI file created\.$" lumicor-output.txt; then
                 "$picture" report input.avi input-timing.txt telapeq.ppm lumicor-report.png \
                     --camera "$description" --program-output lumicor-output.txt >/dev/null &&
                     echo "Recording report: $PWD/lumicor-report.png"
+            else
+                echo "No recording was written in this run, so no report."
             fi
             return 0
         fi

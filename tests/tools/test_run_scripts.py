@@ -154,7 +154,8 @@ class WithDisplayTest(unittest.TestCase):
         cases = [
             ("Esc on the sim camera", {}, True, 0,
              ["Opening the window on ", "\nTerminating...\n",
-              "Lumicor ended normally, by Esc (its exit status is 1 by design)."]),
+              "Lumicor ended normally, by Esc (its exit status is 1 by design).\n"
+              "No recording was written in this run, so no report.\n"]),
             ("no IIDC camera attached", {"LUMICOR_CAMERA": "iidc"}, False, 1,
              ["Camera: LUMICOR_CAMERA=iidc", "Erro ao detectar a camera.\nLumicor failed with exit status 1.",
               f"Results go to {os.path.join(self.results, 'iidc')}\n"]),
