@@ -40,12 +40,13 @@ static void Events(void *)
         RecordingEventPump();
 }
 
-static Feed Program = {NULL, 0, 0, 0, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, Events};
+static Feed Program = {NULL, 0, 0, 0, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, Events, 0};
 
 const Feed *CameraFeed(void)
 {
     Program.width = Camera.width;
     Program.height = Camera.height;
     Program.framesPerSecond = Camera.FramesPerSecond();
+    Program.grabBoundMs = Camera.GrabBoundMs();
     return &Program;
 }

@@ -34,6 +34,9 @@ struct Feed {
     // Serves the window's events (Esc ends the program within a wait or
     // two); may be null.
     void (*events)(void *context);
+    // How long grab(-1) waits at most, ms: ten of a slow camera's periods
+    // are minutes. 0 when the rig does not say.
+    int grabBoundMs;
 };
 
 // The rig every recording from now on runs on; the program's until another

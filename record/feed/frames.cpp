@@ -72,17 +72,26 @@ static int Grab(int timeoutMs)
     return r;
 }
 
-// A wait in milliseconds cut to the recording's deadline. Near it, even a
-// wait for the camera's own bound (< 0) becomes a short one.
+// A wait in milliseconds cut to the recording's deadline. Even a wait for
+// the camera's own bound (< 0) ends there: a slow camera's bound of ten
+// periods can be minutes past it. A rig that does not say its bound is
+// taken to wait no longer than a working camera can leave a gap. The cut
+// rounds up, so that a wait cut short ends with the time up, not a
+// fraction of a millisecond before it, which would read as a camera that
+// gave no frame.
 static int Bounded(int timeoutMs)
 {
     if (Deadline <= 0)
         return timeoutMs;
-    long long left = (Deadline - CameraNow()) / 1000;
+    long long left = (Deadline - CameraNow() + 999) / 1000;
     if (left < 0)
         left = 0;
-    if (timeoutMs < 0)
-        return left < kGoodFrameBoundUs / 1000 ? (int)left : timeoutMs;
+    if (timeoutMs < 0) {
+        long long bound = FeedInUse()->grabBoundMs;
+        if (bound <= 0)
+            bound = kGoodFrameBoundUs / 1000;
+        return left < bound ? (int)left : timeoutMs;
+    }
     return left < timeoutMs ? (int)left : timeoutMs;
 }
 

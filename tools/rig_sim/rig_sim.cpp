@@ -162,6 +162,7 @@ SimRig *SimRigNew(const RigSettings *s, const RigPictures *pictures)
     f->sleepUntil = SleepUntil;
     f->gone = Gone;
     f->events = nullptr;
+    f->grabBoundMs = (int)(10e3 / s->camera.framesPerSecond);
     return sim;
 }
 
