@@ -63,10 +63,15 @@ static void JudgeWindow(long long now)
     GrabsGood = GrabsBad = StalledInWindow = 0;
 }
 
-// Whether `since` lies as far back as a grab of the camera's own bound
-// waits: short grabs come up empty all the time, and a slow camera's
-// frames are that far apart, so only a wait that long counts, however many
-// grabs it took to see it out.
+// How a grab that came back without a good frame counts. Short grabs come
+// up empty all the time: only one that waited the camera's own bound says
+// the camera failed to deliver. The live view's grabs are all short (a key
+// must not wait on a slow camera), so there the silence is timed instead:
+// as long as such a bound since the last frame, however many grabs it took
+// to see it out.
+enum Waited { kShortWait, kWaitedBound, kTimedSilence };
+
+// Whether `since` lies as far back as a grab of the camera's own bound.
 static int ABoundSince(long long since, long long now)
 {
     return now - since >= (long long)Camera.GrabBoundMs() * 1000;
@@ -82,7 +87,7 @@ static void Hear(int result, long long now)
     HeardCount = whole + damaged;
 }
 
-static void Note(int result)
+static void Note(int result, Waited waited)
 {
     if (State == kGone)
         return;
@@ -93,8 +98,12 @@ static void Note(int result)
     }
     Hear(result, now);
     // Only damaged frames for a bound, or nothing at all.
-    int damagedForABound = ABoundSince(LastGoodUs >= 0 ? LastGoodUs : FirstGrabUs, now);
-    int silentForABound = ABoundSince(LastHeardUs, now);
+    int damagedForABound = waited == kWaitedBound;
+    int silentForABound = waited == kWaitedBound;
+    if (waited == kTimedSilence) {
+        damagedForABound = ABoundSince(LastGoodUs >= 0 ? LastGoodUs : FirstGrabUs, now);
+        silentForABound = ABoundSince(LastHeardUs, now);
+    }
     if (WindowStartUs < 0) {
         Camera.FrameCounts(&WholeAtStart, &DamagedAtStart);
         WindowStartUs = FirstNoteUs = now;
@@ -134,7 +143,7 @@ int GrabNewestFrame(int timeoutMs)
         return CAM_GONE;
     BeforeGrab();
     int r = Camera.CaptureNewestImage(timeoutMs);
-    Note(r);
+    Note(r, timeoutMs < 0 ? kWaitedBound : kTimedSilence);
     return r;
 }
 
@@ -144,7 +153,7 @@ int GrabFrame(int timeoutMs)
         return CAM_GONE;
     BeforeGrab();
     int r = Camera.PollImage(timeoutMs);
-    Note(r);
+    Note(r, timeoutMs < 0 ? kWaitedBound : kShortWait);
     return r;
 }
 

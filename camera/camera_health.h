@@ -7,12 +7,12 @@
 
 // The newest frame (the live view), waiting at most timeoutMs when none is
 // queued; < 0 waits the camera's own bound. 0 or a CAM_* result, as the
-// camera's.
+// camera's. However short the waits, a camera that sent nothing for as
+// long as its own bound counts as failing to deliver.
 int GrabNewestFrame(int timeoutMs);
 // The oldest queued frame, waiting at most timeoutMs; < 0 waits the
-// camera's own bound. Whatever the waits, the camera counts as failing to
-// deliver only once no good frame came for that bound: short waits come up
-// empty all the time.
+// camera's own bound. Only a grab that waited that bound counts as the
+// camera failing to deliver: short waits come up empty all the time.
 int GrabFrame(int timeoutMs);
 
 // 1 once the camera is gone (and then nothing is asked of it any more).
