@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "record/feed/feed.h"
 #include "record/feed/frames.h"
 #include "record/rig/camera_period.h"
 
@@ -93,6 +94,7 @@ static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *diff
     for (int j = 0; j < kSettleFrames; j++)
         s.t[j] = &ring[j];
     arrival->n = 0;
+    int seen = 0;
     while (CameraNow() - sent < kSettleBoundUs) {
         long long stamp = NextFrame(-1, frame);
         if (stamp < 0) {
@@ -103,6 +105,7 @@ static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *diff
             stamps[(*count)++] = stamp;
         if (stamp <= sent)
             continue;
+        seen++;
         if (s.n == kSettleFrames) {
             ShiftedTiles *oldest = s.t[0];
             memmove(&s.t[0], &s.t[1], sizeof s.t[0] * (kSettleFrames - 1));
@@ -144,7 +147,17 @@ static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *diff
             *noise = kNoiseFloor;
         return 1;
     }
+    // The halves were never seen, not seen alike.
+    if (FramesTooFewToSettle(seen, CameraNow() - sent, FeedInUse()->framesPerSecond))
+        refs->scarce = 1;
     return 0;
+}
+
+int FramesTooFewToSettle(int seen, long long spanUs, double framesPerSecond)
+{
+    if (framesPerSecond <= 0)
+        return seen < kSettleFrames;
+    return seen * 2.0 < framesPerSecond * (double)spanUs / 1e6;
 }
 
 // Before the rig is known, the second half's sending is a probe of its own:
@@ -178,6 +191,7 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     int count = 0, late = 0;
     refs->distinct = 0;
     refs->starved = 0;
+    refs->scarce = 0;
     refs->provisional = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
     double noise[2] = {0, 0};

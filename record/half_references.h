@@ -30,6 +30,7 @@ struct HalfReferences {
     size_t frameSize;
     int distinct;         // 1 when the camera tells the halves apart
     int starved;          // 1 when the camera stopped giving frames meanwhile
+    int scarce;           // 1 when too few frames came for a half to settle
     int provisional;      // half 0 may be what the screen showed before it
     HalfArrival arrival[2];
 };
@@ -64,6 +65,12 @@ static inline void HandShownHalf(const ShownHalfSink *sink, int half, long long 
 // half goes to `shown`.
 int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, unsigned char *frame,
                        long long *stamps, int maxStamps, const ShownHalfSink *shown);
+
+// Whether `seen` frames over spanUs are too few to say anything of the
+// halves: fewer than half of what a camera of framesPerSecond sends (a link
+// that starves), or, where the rate is not known, fewer than a settling
+// needs. A camera that sends them all and never settles sees no difference.
+int FramesTooFewToSettle(int seen, long long spanUs, double framesPerSecond);
 
 // How frame f (R G B) stands to half h, where its picture lines up best
 // with the references (v->shiftPx says how far off that is).

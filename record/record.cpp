@@ -423,8 +423,13 @@ static void SayIfUnchecked(const Capture *c)
 {
     if (c->refs->distinct || c->refs->starved || FramesGone() || FramesOutOfTime())
         return;
-    printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
-           "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
+    if (c->refs->scarce)
+        printf("Most of the camera's frames are not arriving (a busy or faulty link?); the "
+               "pattern halves cannot be checked, and frames are taken after a fixed wait, "
+               "unchecked.\n");
+    else
+        printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
+               "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
 }
 
 int JudgeFrame(Capture *c, int k)

@@ -48,6 +48,11 @@ RECORDING_WHOLE = re.compile(CAPTURED + EXPORTED + r"AVI file created\.\n")
 # cannot tell the halves apart: said once, right after the first line.
 UNCHECKED = ("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
              "elsewhere?); frames are taken after a fixed wait, unchecked.\n")
+# A link that loses most frames lets no half settle: the halves were never
+# seen, which is said instead.
+NOT_ARRIVING = ("Most of the camera's frames are not arriving (a busy or faulty link?); the "
+                "pattern halves cannot be checked, and frames are taken after a fixed wait, "
+                "unchecked.\n")
 RECORDING_UNCHECKED = re.compile(r"capturando imagens\.\.\.\n" + re.escape(UNCHECKED)
                                  + CAPTURED[len(r"capturando imagens\.\.\.\n"):]
                                  + EXPORTED + TRUTHFUL_LOSS + r"AVI file created\.\n")

@@ -9,7 +9,7 @@ import time
 import unittest
 
 import harness
-from harness import BANNER, CAPTURED, EXPORTED, RECORDING, Lumicor
+from harness import BANNER, CAPTURED, EXPORTED, NOT_ARRIVING, RECORDING, Lumicor
 from test_recording import write_quadrant_pattern
 
 EMULATOR_DIR = harness.EMULATOR
@@ -103,7 +103,9 @@ class CameraFaults(unittest.TestCase):
         app.window()
         app.keys("v")
         out = app.wait_for("no video file written.\n", timeout=60)
-        m = re.search(r"capturando imagens\.\.\.\n(?:The camera cannot tell[^\n]*\n)?"
+        # When its few frames let no half settle, it says they are not
+        # arriving, never that it cannot tell the halves apart.
+        m = re.search(r"capturando imagens\.\.\.\n(?:" + re.escape(NOT_ARRIVING) + ")?"
                       r"imagens capturadas: tempo = (?P<t>\d+\.\d{6}) segundos \n"
                       r"Error: the recording ran out of its 20 s with (?P<got>\d+) of the 60 "
                       r"frames; no video file written\.\n$", out)
