@@ -101,7 +101,7 @@ void ChooseFactor(ArvCamera *camera, const ArvOffer *o, int wantW, int wantH, bo
         // Down the factors both axes list, a few at most: each try is a
         // round trip to the camera.
         bool took = false;
-        for (int tries = 0; k > 1 && tries < 8 && !took; k -= took ? 0 : 1) {
+        for (int tries = 0; k > 1 && tries < 8; k--) {
             if (!ArvFactorListed(f, k)) continue;
             tries++;
             GError *e = nullptr;
@@ -109,6 +109,7 @@ void ChooseFactor(ArvCamera *camera, const ArvOffer *o, int wantW, int wantH, bo
             arv_camera_set_integer(camera, FactorFeature(d, 1), k, &e);
             took = Ok(e) && Integer(camera, FactorFeature(d, 0), 0) == k &&
                    Integer(camera, FactorFeature(d, 1), 0) == k;
+            if (took) break;
         }
         if (!took) {
             k = 1;
