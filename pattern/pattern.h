@@ -12,9 +12,9 @@ extern TextureImage *PatternImage;
 // The half the next DrawPattern draws, 0 or 1: not the half on screen.
 // DrawPattern moves it on after drawing, so once a half has been drawn it
 // names the other one: "half k is on screen" reads PatternPhase != k. It
-// starts at 0 and is never reset by the sequencer; the recording sets it
-// only to choose which half its references draw first, and leaves it at 0,
-// so that the next recording's first drawing is half 0.
+// starts at 0 and is never reset by the sequencer; the recording's rig
+// (record/feed/camera_feed.cpp) sets it to the half it sends before each
+// drawing.
 extern int PatternPhase;
 
 void LoadPattern(void);

@@ -6,6 +6,7 @@
 
 #include "record/feed/feed.h"
 #include "record/feed/frames.h"
+#include "record/feed/halves.h"
 #include "record/rig/camera_period.h"
 
 // A half has settled when three frames in a row agree with each other as
@@ -213,9 +214,8 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     }
     if (quick && !ShiftedTileMeans(frame, refs->width, refs->height, before))
         goto done;
-    SetNextHalf(first);
     long long sent;
-    sent = SendHalf();
+    sent = SendHalf(first);
     long long settled;
     if (!Settle(refs, sent, quick ? before : NULL, shownUs, frame, ring, &refs->half[first],
                 &noise[0], &late, &refs->arrival[first], stamps, maxStamps, &count, &settled))
@@ -224,7 +224,7 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     HandShownHalf(shown, first, sent, settled, frame);
     if (!rig->measured)
         AimSecondHalf(stamps, count, settled, refs->arrival[first].steadyAfterUs);
-    sent = SendHalf();
+    sent = SendHalf(1 - first);
     if (!Settle(refs, sent, &refs->half[first], 0, frame, ring, &refs->half[1 - first],
                 &noise[1], &late, &refs->arrival[1 - first], stamps, maxStamps, &count, &settled))
         goto done;

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "record/feed/frames.h"
+#include "record/feed/halves.h"
 #include "record/rig/frame_places.h"
 #include "record/rig/rig_timing.h"
 
@@ -176,11 +177,9 @@ static long long SendPaced(PacedPass *p, int k, long long previous, long long an
 {
     const RigTiming *rig = p->capture->rig;
     long long period = rig->periodUs;
-    // NextHalf() is the half the next sending shows: where that is not
-    // k's, k's half is the one up, since a time not known; draw the other
-    // so that k's goes out now.
-    if (NextHalf() != k % 2)
-        SendHalf();
+    // Where k's half is up, since a time not known, the other goes out now,
+    // so that k's goes out as a change at its moment.
+    TakeDownHalf(k % 2);
     long long wanted = previous >= 0 ? previous + apart * period : anchor;
     p->target[k] = OnGrid(p, wanted);
     while (previous < 0 && p->target[k] - rig->newLeadUs < CameraNow() + kFirstSendAheadUs)
@@ -195,7 +194,7 @@ static long long SendPaced(PacedPass *p, int k, long long previous, long long an
         // Woken too late for this frame: aim at the next one.
         p->target[k] += period;
     }
-    return SendHalf();
+    return SendHalf(k % 2);
 }
 
 void RunPacedPass(PacedPass *p, Capture *c)
@@ -227,7 +226,7 @@ void RunPacedPass(PacedPass *p, Capture *c)
         int k = p->slots[j];
         long long previous = j > 0 ? p->target[p->slots[j - 1]] : -1;
         BurstFrame *f = &c->timing->frames[k];
-        if (NextHalf() != k % 2 && shownSince >= 0) {
+        if (HalfUp() == k % 2 && shownSince >= 0) {
             AimAtShownHalf(p, k, previous, shownSince);
             f->sentUs = shownSince;
         } else {

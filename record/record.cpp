@@ -45,6 +45,7 @@
 #include "record/elapsed_clock.h"
 #include "record/feed/feed.h"
 #include "record/feed/frames.h"
+#include "record/feed/halves.h"
 #include "record/files/staged_file.h"
 #include "record/files/timing_log.h"
 #include "record/frame_counts.h"
@@ -313,9 +314,7 @@ static void TakeAlikeHalves(Capture *c)
 {
     DropQueuedFrames();
     for (int k = 0; k < BURST_FRAMES && !FramesGone() && !FramesOutOfTime(); k++) {
-        if (NextHalf() != k % 2)
-            SendHalf();
-        long long sent = SendHalf(), stamp;
+        long long sent = ShowHalf(k % 2), stamp;
         do
             stamp = NextFrame(-1, CaptureSlot(c, k));
         while (stamp >= 0 && stamp <= sent);
@@ -546,12 +545,9 @@ static void PacedPasses(Capture *c)
 // stays in the slot); -1 when the camera gave none.
 static int SettledHalf(Capture *c, int k)
 {
-    // Half k goes out anew even when it is up already (NextHalf() is the
-    // half the next sending shows): the frame's sending time and the wait
-    // for its lead then count from a sending of its own.
-    if (NextHalf() != k % 2)
-        SendHalf();
-    long long sent = SendHalf();
+    // The frame's sending time and the wait for its lead count from a
+    // sending of its own.
+    long long sent = ShowHalf(k % 2);
     c->timing->frames[k].sentUs = sent;
     long long earliest = c->refs->distinct
                              ? (c->rig->measured ? sent + c->rig->newLeadUs : sent + 1)
@@ -614,9 +610,8 @@ static int FinishCapture(Capture *c, BurstResult *result)
         result->retaken += c->linkLost[k] && !Delivered(&all, c->lostAt[k]);
     if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !c->rig->keep))
         c->rig->measured = 0;
-    // Every recording starts with half 0.
-    if (NextHalf() != 0)
-        SendHalf();
+    // Every recording's first sending, half 0, is a change.
+    TakeDownHalf(0);
     return result->got == BURST_FRAMES;
 }
 

@@ -5,6 +5,7 @@
 
 #include "record/feed/camera_feed.h"
 #include "record/feed/frames.h"
+#include "record/feed/halves.h"
 
 static const Feed *InUse = NULL;
 
@@ -12,6 +13,7 @@ void FeedUse(const Feed *feed)
 {
     InUse = feed;
     FramesForget();
+    HalvesForget();
 }
 
 const Feed *FeedInUse(void) { return InUse ? InUse : CameraFeed(); }

@@ -119,33 +119,12 @@ long long DropQueuedFrames(void)
     return Newest;
 }
 
-static int Next = 0;   // the half the next sending shows
-static long long LastSent = -1;
-
-long long SendHalf(void)
-{
-    const Feed *f = FeedInUse();
-    long long sent = CameraNow();
-    f->show(f->context, Next);
-    Next = 1 - Next;
-    LastSent = sent;
-    return sent;
-}
-
-long long LastHalfSent(void) { return LastSent; }
-
-int NextHalf(void) { return Next; }
-
-void SetNextHalf(int half) { Next = half; }
-
 void FramesForget(void)
 {
     Deadline = 0;
     Newest = -1;
     Log = NULL;
     LogMax = LogCount = 0;
-    Next = 0;
-    LastSent = -1;
 }
 
 void TakeQueuedFrames(FrameSink take, void *context)

@@ -1,6 +1,5 @@
 // Taking frames from the rig in use (record/feed/feed.h) during a
-// recording, with their timestamps, and sending pattern halves with the
-// time they went out.
+// recording, with their timestamps, within the recording's bound.
 #ifndef LUMICOR_FRAMES_H
 #define LUMICOR_FRAMES_H
 
@@ -16,23 +15,6 @@ long long NextFrame(int timeoutMs, unsigned char *rgb);
 // Drops every queued frame; returns the newest stamp taken from the camera
 // so far, or -1.
 long long DropQueuedFrames(void);
-
-// A half aimed at a frame goes out no sooner than this from now, so that
-// the wait before it and the drawing fit in.
-#define SEND_AHEAD_US 3000
-
-// Sends the next pattern half; returns when it was sent (camera clock).
-long long SendHalf(void);
-
-// The half the next SendHalf shows, 0 or 1: not the half on screen. Once a
-// half was sent it names the other one: "half k is on screen" reads
-// NextHalf() != k.
-int NextHalf(void);
-// Makes the next SendHalf show `half`.
-void SetNextHalf(int half);
-
-// When the half on screen was sent, or -1 before any.
-long long LastHalfSent(void);
 
 // Waits until the camera clock reads `until`, handing every frame that
 // arrives meanwhile to `take` (which may be null); a sink that returns
@@ -52,8 +34,8 @@ int FramesGone(void);
 // The pixels of the frame last taken, R G B, top row first.
 void FramePixels(unsigned char *rgb);
 
-// Forgets the screen and the frames of the rig used until now: no half
-// sent, no frame taken, no bound, no log (for a rig set anew).
+// Forgets the frames of the rig used until now: no frame taken, no bound,
+// no log (for a rig set anew).
 void FramesForget(void);
 
 // The recording's overall bound: from now on nothing waits past `until`

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include "record/feed/frames.h"
+#include "record/feed/halves.h"
 #include "record/half_references.h"
 #include "record/rig/lead_brackets.h"
 #include "record/rig/rig_measure.h"
@@ -403,10 +404,10 @@ static void SendProbe(Prober *p, long long lead, long long due)
 {
     ProbeWait(p, SendingTime(p, lead, due));
     Sending *s = &p->s[p->n++];
-    s->half = NextHalf();
+    s->half = 1 - HalfUp();
     s->phase = (lead % p->period + p->period) % p->period;
     s->done = 0;
-    s->at = SendHalf();
+    s->at = SendHalf(s->half);
 }
 
 // Fills `rig` from probes, starting from what the references' arrivals
