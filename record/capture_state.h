@@ -57,10 +57,4 @@ static inline unsigned char *CaptureSlot(const Capture *c, int k)
     return c->store + (size_t)k * c->frameSize;
 }
 
-// Whether frame k shows only its half, noting its share and verdict in the
-// timing, and counting it in offPicture when it did not fit the references
-// or stood further off them than a shaky mount moves a picture.
-// Always 1 when the halves cannot be told apart (it is unchecked).
-int JudgeFrame(Capture *c, int k);
-
 #endif

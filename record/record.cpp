@@ -49,6 +49,7 @@
 #include "record/files/staged_file.h"
 #include "record/files/timing_log.h"
 #include "record/frame_counts.h"
+#include "record/frame_judge.h"
 #include "record/kept.h"
 #include "record/paced_pass.h"
 #include "record/picture/alike_halves.h"
@@ -79,11 +80,6 @@ static const int kStaleRigWrong = BURST_FRAMES / 10;
 static const int kOffPictureLeast = 4;
 static const int kOffPictureOneIn = 4;
 static const int kOffPictureOneInLater = 2;
-// A frame's picture stands up to 2 pixels each way from where a shaky
-// camera rests, and the references' rest is the mean of a few shaken
-// frames, itself a pixel or two off: a frame further than this from them
-// says the camera moved.
-static const double kMovedPx = 4.0;
 
 // What the program's last recording left for its next one.
 static Kept ProgramKept;
@@ -429,22 +425,6 @@ static void SayIfUnchecked(const Capture *c)
     else
         printf("The camera cannot tell the two pattern halves apart (a lens cap, or looking "
                "elsewhere?); frames are taken after a fixed wait, unchecked.\n");
-}
-
-int JudgeFrame(Capture *c, int k)
-{
-    BurstFrame *f = &c->timing->frames[k];
-    if (!c->refs->distinct) {
-        f->share = -1;
-        f->check = FRAME_UNCHECKED;
-        return 1;
-    }
-    HalfVerdict v;
-    HalfCheck(c->refs, CaptureSlot(c, k), k % 2, &v);
-    f->share = v.least;
-    f->check = v.only ? FRAME_PASSED : FRAME_FAILED;
-    c->offPicture += !v.fits || v.shiftPx > kMovedPx;
-    return v.only;
 }
 
 // Whether a pass's frames still fit the references, after `judged` of them
