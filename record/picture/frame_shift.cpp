@@ -17,10 +17,6 @@ static const double kFinestStepPx = 1.0 / 512;
 // A column of the fit whose spread is this small next to the frame's is
 // no column at all (two pictures that are each other's negative).
 static const double kFlatColumn = 1e-9;
-// The largest fiftieth of what is left is something small that moves in
-// the picture (the camera's own mark, a speck), as TileDistance has it: it
-// stays out of the fine search, where it would outweigh the edges.
-static const int kMovingPart = 50;
 
 int ShiftedTileMeans(const unsigned char *rgb, int width, int height, ShiftedTiles *s)
 {
@@ -168,10 +164,11 @@ static double LeftoverAt(const FrameTiles *f, const ShiftedTiles *own, const Shi
     return Leftover(f, &a, other ? &b : NULL, out, r);
 }
 
-// Leaves out the largest fiftieth of what is left in r.
+// Leaves out the largest fiftieth of what is left in r, something small
+// moving in the picture: in the fine search it would outweigh the edges.
 static void LeaveOutMoving(const double *r, unsigned char *out)
 {
-    for (int n = 0; n < TILE_VALUES / kMovingPart; n++) {
+    for (int n = 0; n < TILE_VALUES / TILE_MOVING_PART; n++) {
         int worst = -1;
         for (int i = 0; i < TILE_VALUES; i++)
             if (!out[i] && (worst < 0 || fabs(r[i]) > fabs(r[worst])))

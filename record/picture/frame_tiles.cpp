@@ -39,9 +39,6 @@ void TileMeans(const unsigned char *rgb, int width, int height, FrameTiles *t)
 // than a factor of two, and never turns it into its negative: a fit that
 // needs more is another picture, and its distance says so.
 static const double kGainFactorMost = 2.0;
-// The largest fiftieth of the squared differences is left out: something
-// small moving in the picture, a few tiles of the 192.
-static const int kMovingPart = 50;
 
 double TileDistance(const FrameTiles *a, const FrameTiles *b)
 {
@@ -57,13 +54,13 @@ double TileDistance(const FrameTiles *a, const FrameTiles *b)
     double g = den > 1e-9 ? (n * sab - sa * sb) / den : 1.0;
     g = g < 1 / kGainFactorMost ? 1 / kGainFactorMost : g > kGainFactorMost ? kGainFactorMost : g;
     double o = (sb - g * sa) / n;
-    static double sq[TILE_VALUES];
+    double sq[TILE_VALUES];
     for (int i = 0; i < TILE_VALUES; i++) {
         double r = b->v[i] - (g * a->v[i] + o);
         sq[i] = r * r;
     }
     qsort(sq, TILE_VALUES, sizeof sq[0], CompareDoubles);
-    int kept = TILE_VALUES - TILE_VALUES / kMovingPart;
+    int kept = TILE_VALUES - TILE_VALUES / TILE_MOVING_PART;
     double sum = 0;
     for (int i = 0; i < kept; i++)
         sum += sq[i];

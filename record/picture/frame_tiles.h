@@ -20,6 +20,11 @@ struct FrameTiles {
 // tile (when the size does not divide) are left out.
 void TileMeans(const unsigned char *rgb, int width, int height, FrameTiles *t);
 
+// The largest fiftieth of a frame's tile values, a few tiles of the 192,
+// is taken for something small moving in the picture (the camera's own
+// mark, a speck): the distances and the fine shift search leave it out.
+enum { TILE_MOVING_PART = 50 };
+
 // The tile row a value belongs to.
 static inline int TileRowOf(int i) { return i / (TILE_COLS * 3); }
 

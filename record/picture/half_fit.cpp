@@ -250,7 +250,7 @@ void HalfJudge(const FrameTiles *f, const FrameTiles *own, const FrameTiles *oth
     // drags that band's share far enough that every honest tile of it
     // looks off, so only the worst values go at each pass: once the speck
     // is out, the band's own tiles fit again.
-    static double r[TILE_VALUES], sorted[TILE_VALUES];
+    double r[TILE_VALUES], sorted[TILE_VALUES];
     for (int pass = 0;; pass++) {
         if (!Solve(f, own, other, bands, out, &fit))
             return;
