@@ -77,23 +77,41 @@ static void MeanAtRest(const Settling *s, const double *dx, const double *dy, Sh
         }
 }
 
+// What the settling of both halves works in: the references it fills, the
+// frame each grab lands in, room for three frames' shifted tiles, and
+// every stamp seen, for the period.
+struct SettleRoom {
+    HalfReferences *refs;
+    unsigned char *frame;
+    ShiftedTiles *ring;
+    long long *stamps;
+    int maxStamps;
+    int count;
+};
+
+// What one half's settling found besides its picture.
+struct Settled {
+    double noise;         // one tile value's in one frame
+    int late;             // its frames came at least `shownUs` after the sending
+    long long lastStamp;  // the last of them, which the room's frame holds
+};
+
 // Reads frames stamped after `sent` until the last three agree, and either
 // differ from `differFrom` (when given) or were all stamped at least
 // `shownUs` after the sending (when > 0). Frames are compared where their
-// pictures line up, so a shaky camera settles too. Their mean goes to
-// `out`, their noise (one tile value in one frame) to *noise, and to *late
-// whether they were that late, and to *lastStamp the stamp of the last of
-// them, which `frame` then holds. `ring` is room for three frames' shifted
-// tiles. 1 when it settled within the bound.
-static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *differFrom,
-                  long long shownUs, unsigned char *frame, ShiftedTiles *ring, ShiftedTiles *out,
-                  double *noise, int *late, HalfArrival *arrival, long long *stamps,
-                  int maxStamps, int *count, long long *lastStamp)
+// pictures line up, so a shaky camera settles too. Their mean becomes half
+// h's picture, and its first frames its arrival. 1 when it settled within
+// the bound.
+static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *differFrom,
+                  long long shownUs, Settled *got)
 {
+    HalfReferences *refs = room->refs;
+    unsigned char *frame = room->frame;
+    HalfArrival *arrival = &refs->arrival[h];
     Settling s;
     s.n = 0;
     for (int j = 0; j < kSettleFrames; j++)
-        s.t[j] = &ring[j];
+        s.t[j] = &room->ring[j];
     arrival->n = 0;
     int seen = 0;
     while (CameraNow() - sent < kSettleBoundUs) {
@@ -102,8 +120,8 @@ static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *diff
             refs->starved = 1;
             return 0;
         }
-        if (*count < maxStamps)
-            stamps[(*count)++] = stamp;
+        if (room->count < room->maxStamps)
+            room->stamps[room->count++] = stamp;
         if (stamp <= sent)
             continue;
         seen++;
@@ -133,19 +151,19 @@ static int Settle(HalfReferences *refs, long long sent, const ShiftedTiles *diff
             lo = kNoiseFloor;
         if (hi > kSteady * lo || d02 > kSteady * hi + kNoiseFloor)
             continue;
-        *late = shownUs > 0 && s.stamp[0] - sent >= shownUs;
+        got->late = shownUs > 0 && s.stamp[0] - sent >= shownUs;
         double ux, uy;
-        if (!*late && !(differFrom && ShiftedDistance(differFrom, Unshifted(s.t[0]), &ux, &uy) >=
+        if (!got->late && !(differFrom && ShiftedDistance(differFrom, Unshifted(s.t[0]), &ux, &uy) >=
                                           kChanged * hi))
             continue;
-        MeanAtRest(&s, dx, dy, out);
+        MeanAtRest(&s, dx, dy, &refs->half[h]);
         arrival->steadyAfterUs = s.stamp[0] - sent;
-        *lastStamp = s.stamp[kSettleFrames - 1];
+        got->lastStamp = s.stamp[kSettleFrames - 1];
         // A distance is the noise of two frames' difference, sqrt(2) times
         // one frame's.
-        *noise = (d01 + d12) / 2 / M_SQRT2;
-        if (*noise < kNoiseFloor)
-            *noise = kNoiseFloor;
+        got->noise = (d01 + d12) / 2 / M_SQRT2;
+        if (got->noise < kNoiseFloor)
+            got->noise = kNoiseFloor;
         return 1;
     }
     // The halves were never seen, not seen alike.
@@ -189,20 +207,21 @@ enum { kRingFrames = kSettleFrames + 1 };
 int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, unsigned char *frame,
                        long long *stamps, int maxStamps, const ShownHalfSink *shown)
 {
-    int count = 0, late = 0;
+    SettleRoom room = {refs, frame, NULL, stamps, maxStamps, 0};
+    Settled got[2];
+    memset(got, 0, sizeof got);
     refs->distinct = 0;
     refs->starved = 0;
     refs->scarce = 0;
     refs->provisional = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
-    double noise[2] = {0, 0};
     long long shownUs = rig->measured ? rig->newLeadUs + rig->jitterUs : kShownUs;
     // Once the rig is known, half 1 comes first: the recording starts with
     // half 0, which is then on screen already.
     int first = rig->measured ? 1 : 0;
-    ShiftedTiles *ring = (ShiftedTiles *)malloc(sizeof *ring * kRingFrames);
-    ShiftedTiles *before = ring ? &ring[kSettleFrames] : NULL;
-    if (!ring)
+    room.ring = (ShiftedTiles *)malloc(sizeof *room.ring * kRingFrames);
+    ShiftedTiles *before = room.ring ? &room.ring[kSettleFrames] : NULL;
+    if (!room.ring)
         goto done;
     // What the camera sees before the first half goes out, to tell its
     // arrival by: a fresh frame, not one that waited in the queue.
@@ -216,31 +235,28 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
         goto done;
     long long sent;
     sent = SendHalf(first);
-    long long settled;
-    if (!Settle(refs, sent, quick ? before : NULL, shownUs, frame, ring, &refs->half[first],
-                &noise[0], &late, &refs->arrival[first], stamps, maxStamps, &count, &settled))
+    if (!Settle(&room, first, sent, quick ? before : NULL, shownUs, &got[0]))
         goto done;
-    refs->provisional = !late;
-    HandShownHalf(shown, first, sent, settled, frame);
+    refs->provisional = !got[0].late;
+    HandShownHalf(shown, first, sent, got[0].lastStamp, frame);
     if (!rig->measured)
-        AimSecondHalf(stamps, count, settled, refs->arrival[first].steadyAfterUs);
+        AimSecondHalf(stamps, room.count, got[0].lastStamp, refs->arrival[first].steadyAfterUs);
     sent = SendHalf(1 - first);
-    if (!Settle(refs, sent, &refs->half[first], 0, frame, ring, &refs->half[1 - first],
-                &noise[1], &late, &refs->arrival[1 - first], stamps, maxStamps, &count, &settled))
+    if (!Settle(&room, 1 - first, sent, &refs->half[first], 0, &got[1]))
         goto done;
-    HandShownHalf(shown, 1 - first, sent, settled, frame);
+    HandShownHalf(shown, 1 - first, sent, got[1].lastStamp, frame);
     // A reference is the mean of kSettleFrames frames: its noise is one
     // frame's over their square root.
     double n, refNoise;
-    n = noise[0] > noise[1] ? noise[0] : noise[1];
+    n = got[0].noise > got[1].noise ? got[0].noise : got[1].noise;
     refNoise = n / sqrt((double)kSettleFrames);
     refs->distinct = HalfBandsMake(Unshifted(&refs->half[0]), Unshifted(&refs->half[1]), n,
                                    refNoise, kShareError, &refs->bands) ||
                      HalfBandsMake(Unshifted(&refs->half[0]), Unshifted(&refs->half[1]), n,
                                    refNoise, kCoarseShareError, &refs->bands);
 done:
-    free(ring);
-    return count;
+    free(room.ring);
+    return room.count;
 }
 
 void HalfCheckTiles(const HalfReferences *refs, const FrameTiles *t, int h, HalfVerdict *v)
