@@ -453,14 +453,65 @@ static void TakeReferencesAnew(Capture *c)
     SayIfUnchecked(c);
 }
 
+// What one paced pass brought, over the slots it took.
+struct PassTally {
+    int judged;   // frames that came
+    int good;     // ... and showed only their half
+    int wrong;    // ... or showed the other half while fitting the pictures
+};
+
+// Marks the slots whose frames showed only their half, and those whose
+// frame the camera lost or damaged on the way; counts what came.
+static PassTally TallyPass(Capture *c, const PacedPass *pass)
+{
+    PassTally t = {0, 0, 0};
+    FramePlaceList got;
+    PlaceDeliveries(c, c->periodUs, &got);
+    for (int j = 0; j < pass->count; j++) {
+        int k = pass->slots[j];
+        if (pass->came[k]) {
+            t.judged++;
+            if (pass->passed[k] > 0) {
+                c->good[k] = 1;
+                t.good++;
+            } else {
+                // Frames that did not fit say nothing of the rig.
+                t.wrong += !pass->offPicture[k];
+            }
+        } else if (pass->target[k] >= 0 && c->periodUs > 0 &&
+                   !Delivered(&got, pass->target[k])) {
+            c->linkLost[k] = 1;
+            c->lostAt[k] = pass->target[k];
+        }
+    }
+    return t;
+}
+
+// Whether the first pass on these pictures doubts the rig's leads: frames
+// that fit the pictures showed the other half; or, where the pictures are
+// this recording's own, measured with the rig seconds before, frames did
+// not fit them, which are likelier halves blended by rows, sent on leads a
+// display that stalled meanwhile made wrong, than a camera that moved
+// since. The rig is then measured again at once, once a recording, rather
+// than leaving every frame to the retakes with the half held.
+static int RigDoubted(const Capture *c, int fit, int wrong)
+{
+    if (c->rigMeasuredAgain)
+        return 0;
+    return fit ? wrong > kStaleRigWrong : c->picturesOwn;
+}
+
 // 3. Paced passes: the first over every slot, each later one over the
 // slots whose frame the camera lost or damaged, or showed the wrong half,
-// for as long as a pass brings good frames.
+// for as long as a pass brings good frames. After the first pass on a set
+// of pictures, a rig in doubt is measured again and the pass run again;
+// pictures its frames do not fit (and that measuring again did not make
+// them fit) are taken anew, once a recording, and the pass run again.
 static void PacedPasses(Capture *c)
 {
     PacedPass pass;
     memset(&pass, 0, sizeof pass);
-    int firstWithThese = 1;   // the first pass judged by these references
+    int first = 1;   // the next pass is the first on the pictures and rig in force
     for (int p = 0; p < kPacedPasses && !FramesGone() && !FramesOutOfTime(); p++) {
         if (!c->refs->distinct || !c->rig->measured)
             break;
@@ -472,50 +523,22 @@ static void PacedPasses(Capture *c)
             break;
         c->offPicture = 0;
         RunPacedPass(&pass, c);
-        FramePlaceList got;
-        PlaceDeliveries(c, c->periodUs, &got);
-        int good = 0, wrong = 0, judged = 0;
-        for (int j = 0; j < pass.count; j++) {
-            int k = pass.slots[j];
-            if (pass.came[k]) {
-                judged++;
-                if (pass.passed[k] > 0) {
-                    c->good[k] = 1;
-                    good++;
-                } else {
-                    // Frames that did not fit say nothing of the rig.
-                    wrong += !pass.offPicture[k];
-                }
-            } else if (pass.target[k] >= 0 && c->periodUs > 0 &&
-                       !Delivered(&got, pass.target[k])) {
-                c->linkLost[k] = 1;
-                c->lostAt[k] = pass.target[k];
-            }
-        }
-        // The rig's leads do not hold where frames that fit the pictures
-        // show the other half; and where the pictures are this
-        // recording's own, measured with the rig seconds before, frames
-        // that do not fit them are likelier halves blended by rows, sent
-        // on leads a display that stalled meanwhile made wrong, than a
-        // camera that moved since. Either way the rig is measured again at
-        // once, once a recording, rather than leaving every frame to the
-        // retakes with the half held; only then are the pictures taken anew.
-        int fit = PicturesStillFit(c, judged, firstWithThese);
-        if (firstWithThese && !c->rigMeasuredAgain &&
-            (fit ? wrong > kStaleRigWrong : c->picturesOwn)) {
+        PassTally t = TallyPass(c, &pass);
+        int fit = PicturesStillFit(c, t.judged, first);
+        if (first && RigDoubted(c, fit, t.wrong)) {
             c->rigMeasuredAgain = 1;
             if (MeasureRigAgain(c->rig, c->refs) || fit)
                 continue;
         }
         if (!fit && !c->picturesRetaken) {
             TakeReferencesAnew(c);
-            firstWithThese = 1;
+            first = 1;
             continue;
         }
-        if (firstWithThese)
-            c->wrongAtFirst += wrong;
-        firstWithThese = 0;
-        if (good == 0)
+        if (first)
+            c->wrongAtFirst += t.wrong;
+        first = 0;
+        if (t.good == 0)
             break;
     }
 }
