@@ -15,8 +15,8 @@
 #include "record/feed/halves.h"
 #include "record/half_references.h"
 #include "record/rig/lead_brackets.h"
+#include "record/rig/lead_odds.h"
 #include "record/rig/rig_measure.h"
-#include "record/sort_order.h"
 
 static const int kProbes = 10;
 // Probing stops once the leads leave a window this wide to send each half
@@ -27,6 +27,7 @@ static const long long kNarrowUs = 2000;
 // that only just fits has nothing to spare for a wake-up later than that,
 // and every later recording of the process paces on the same leads.
 static const long long kAimSlackUs = 2000;
+static const long long kAimRoomUs = kWindowUs + kAimSlackUs;
 static const long long kProbeBoundUs = 1500000;
 // The cautious leads stand this far beyond the brackets' ends, besides the
 // stamps' own stray: a wake-up, a swap and the refresh around a sending
@@ -35,24 +36,6 @@ static const long long kLeadMarginUs = 1000;
 // A frame reaches the program a little after its stamp: a held frame whose
 // next one has not come this long after half a period was not stamped late.
 static const long long kArrivalUs = 2000;
-
-// The lead to probe a bracket with: its middle, or half a period beyond
-// its one known end, or a period when nothing is known yet.
-static long long Mid(long long lo, long long hi, long long period)
-{
-    if (lo <= -LEAD_OPEN && hi >= LEAD_OPEN)
-        return period;
-    if (lo <= -LEAD_OPEN)
-        return hi - period / 2;
-    if (hi >= LEAD_OPEN)
-        return lo + period / 2;
-    return (lo + hi) / 2;
-}
-
-long long Periods(long long span, long long period)
-{
-    return span <= period ? 1 : (span + period - 1) / period;
-}
 
 // Whether probing further could pace the halves any closer: it cannot once
 // the best the thresholds could still turn out to be needs as many periods
@@ -250,87 +233,6 @@ static int WaitAllDone(Prober *p)
     return AllDone(p);
 }
 
-enum { kMostCuts = 64 };
-
-// The ends the bracket [lo, hi] may be left with once it is cut at every
-// lead of the given phases in the period, each cut landing `shift` from
-// where it was aimed, and the chance of each, the threshold as likely
-// anywhere in the bracket as anywhere else: the cut just beyond the
-// threshold becomes the bracket's cautious end (hi, or lo when `low`).
-// Returns how many; `chance` and `end` are room for kMostCuts + 1.
-static int EndsAfter(long long lo, long long hi, const long long *phases, int n,
-                     long long period, long long shift, int low, double *chance, double *end)
-{
-    if (hi <= lo) {
-        chance[0] = 1;
-        end[0] = (double)(low ? lo : hi);
-        return 1;
-    }
-    long long cut[kMostCuts];
-    int m = 0;
-    for (int j = 0; j < n; j++) {
-        long long phase = phases[j] + shift;
-        for (long long x = lo + ((phase - lo) % period + period) % period;
-             x < hi && m < kMostCuts; x += period)
-            if (x > lo)
-                cut[m++] = x;
-    }
-    qsort(cut, (size_t)m, sizeof *cut, CompareTimes);
-    double from = (double)lo;
-    for (int k = 0; k <= m; k++) {
-        double to = k < m ? (double)cut[k] : (double)hi;
-        chance[k] = (to - from) / (double)(hi - lo);
-        end[k] = low ? from : to;
-        from = to;
-    }
-    return m + 1;
-}
-
-// Where the cautious end of the bracket is expected to stand once cut.
-static double EndAfter(long long lo, long long hi, const long long *phases, int n,
-                       long long period, int low)
-{
-    double chance[kMostCuts + 1], end[kMostCuts + 1], sum = 0;
-    int m = EndsAfter(lo, hi, phases, n, period, 0, low, chance, end);
-    for (int k = 0; k < m; k++)
-        sum += chance[k] * end[k];
-    return sum;
-}
-
-// The span between the cautious leads the brackets are expected to leave
-// once the sendings of these phases have tested them: what the pacing
-// needs narrowed.
-static double SpanAfter(const LeadBrackets *b, const long long *phases, int n, long long period)
-{
-    return EndAfter(b->newLo, b->newHi, phases, n, period, 0) -
-           EndAfter(b->oldLo, b->oldHi, phases, n, period, 1);
-}
-
-// How far the span between the cautious leads is expected to stand, once
-// the sendings of these phases have tested the brackets, beyond the widest
-// that leaves the pacing its window (and the slack) at the fewest periods
-// the brackets allow: below that, a narrower span gains the pacing
-// nothing. Each cut is taken `stray` off its aim, the wrong way for the
-// bracket it cuts: a frame lands up to that far from the grid.
-static double ExcessAfter(const LeadBrackets *b, const long long *phases, int n, long long period,
-                          long long margin, long long stray)
-{
-    double newChance[kMostCuts + 1], newEnd[kMostCuts + 1];
-    double oldChance[kMostCuts + 1], oldEnd[kMostCuts + 1];
-    int a = EndsAfter(b->newLo, b->newHi, phases, n, period, stray, 0, newChance, newEnd);
-    int c = EndsAfter(b->oldLo, b->oldHi, phases, n, period, -stray, 1, oldChance, oldEnd);
-    long long periods = Periods(b->newLo - b->oldHi + 2 * margin, period);
-    double widest = (double)(periods * period - kWindowUs - kAimSlackUs);
-    double sum = 0;
-    for (int i = 0; i < a; i++)
-        for (int j = 0; j < c; j++) {
-            double over = newEnd[i] - oldEnd[j] + 2 * margin - widest;
-            if (over > 0)
-                sum += newChance[i] * oldChance[j] * over;
-        }
-    return sum;
-}
-
 // The phases tried for a probe's lead, across one period.
 static const int kPhases = 64;
 
@@ -347,13 +249,6 @@ static long long SendingTime(const Prober *p, long long lead, long long due)
     return at;
 }
 
-// The lead above the new bracket's low end at this phase of the period.
-static long long LeadAtPhase(const LeadBrackets *b, long long phase, long long period)
-{
-    long long lead = b->newLo + ((phase - b->newLo) % period + period) % period;
-    return lead > b->newLo ? lead : lead + period;
-}
-
 // The next probe's lead, for a sending no sooner than `due`. With a
 // bracket still open, into it (the new one first). Otherwise a sending's
 // frames test each bracket at every lead a whole number of periods from
@@ -367,15 +262,15 @@ static long long ProbeLead(const Prober *p, long long due)
     const LeadBrackets *b = &p->b;
     long long period = p->period;
     if (b->newHi >= LEAD_OPEN || b->newLo <= -LEAD_OPEN)
-        return Mid(b->newLo, b->newHi, period);
+        return LeadToProbe(b->newLo, b->newHi, period);
     if (b->oldHi >= LEAD_OPEN || b->oldLo <= -LEAD_OPEN)
-        return Mid(b->oldLo, b->oldHi, period);
+        return LeadToProbe(b->oldLo, b->oldHi, period);
     long long phases[kProbes + 1];
     int n = 0;
     for (int i = 0; i < p->n; i++)
         if (!p->s[i].done)
             phases[n++] = p->s[i].phase;
-    double excess = ExcessAfter(b, phases, n, period, p->margin, p->stray);
+    double excess = ExcessAfter(b, phases, n, period, p->margin, p->stray, kAimRoomUs);
     double span = SpanAfter(b, phases, n, period);
     long long spacing = Spacing(p), from = due > 0 ? due : CameraNow();
     long long towardNeed = -1, narrowest = -1;
@@ -384,7 +279,8 @@ static long long ProbeLead(const Prober *p, long long due)
         phases[n] = period * k / kPhases;
         long long l = LeadAtPhase(b, phases[n], period);
         double time = (double)(SendingTime(p, l, due) - from + spacing);
-        double rate = (excess - ExcessAfter(b, phases, n + 1, period, p->margin, p->stray)) / time;
+        double after = ExcessAfter(b, phases, n + 1, period, p->margin, p->stray, kAimRoomUs);
+        double rate = (excess - after) / time;
         double narrowed = (span - SpanAfter(b, phases, n + 1, period)) / time;
         if (rate > most) {
             most = rate;
@@ -410,6 +306,26 @@ static void SendProbe(Prober *p, long long lead, long long due)
     s->at = SendHalf(s->half);
 }
 
+// The references' own sendings were probes at leads nobody chose: half
+// 1's went out over half 0, half 0's over whatever was on screen.
+static void ObserveArrivals(LeadBrackets *b, const HalfReferences *refs, long long periodUs)
+{
+    for (int h = 0; h < 2; h++) {
+        const HalfArrival *a = &refs->arrival[h];
+        for (int i = 0; i < a->n; i++) {
+            HalfVerdict v;
+            HalfCheckTiles(refs, &a->t[i], h, &v);
+            // A frame the next one followed within half a period was
+            // stamped late: its place is a period before the next's.
+            long long l = a->afterUs[i];
+            if (!v.only && i + 1 < a->n && a->afterUs[i + 1] - l < periodUs / 2)
+                l = a->afterUs[i + 1] - periodUs;
+            if (ObserveLead(b, l, &v, h == 1))
+                break;
+        }
+    }
+}
+
 // Fills `rig` from probes, starting from what the references' arrivals
 // showed where `fromArrivals` says so.
 static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long periodUs,
@@ -431,22 +347,8 @@ static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long period
     if (!p.frame)
         return 0;
     LeadBracketsOpen(&p.b, p.margin);
-    // The references' own sendings were probes at leads nobody chose:
-    // half 1's went out over half 0, half 0's over whatever was on screen.
-    for (int h = 0; h < 2 && fromArrivals; h++) {
-        const HalfArrival *a = &refs->arrival[h];
-        for (int i = 0; i < a->n; i++) {
-            HalfVerdict v;
-            HalfCheckTiles(refs, &a->t[i], h, &v);
-            // A frame the next one followed within half a period was
-            // stamped late: its place is a period before the next's.
-            long long l = a->afterUs[i];
-            if (!v.only && i + 1 < a->n && a->afterUs[i + 1] - l < periodUs / 2)
-                l = a->afterUs[i + 1] - periodUs;
-            if (ObserveLead(&p.b, l, &v, h == 1))
-                break;
-        }
-    }
+    if (fromArrivals)
+        ObserveArrivals(&p.b, refs, periodUs);
     p.newest = DropQueuedFrames();
     if (p.newest < 0)
         p.newest = NextFrame(-1, NULL);
