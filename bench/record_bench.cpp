@@ -21,6 +21,7 @@
 #include "bench/bench_support.h"
 #include "pattern/pattern.h"
 #include "record/burst.h"
+#include "record/files/export_burst.h"
 #include "record/kept.h"
 #include "record/record.h"
 
@@ -61,7 +62,8 @@ static void BM_ExportBurstVsWrite(benchmark::State &state)
         ImgFileSetCompression(file, "NONE");
         ImgFileWriteImageInfo(file, Camera.width, Camera.height, IMG_RGB, IMG_BYTE);
         start = std::chrono::steady_clock::now();
-        if (!ExportBurst(file, store.data(), scratch.data(), FrameSize()))
+        if (!ExportBurst(file, store.data(), scratch.data(), Camera.width, Camera.height,
+                         FrameImage))
             state.SkipWithError("a frame write failed");
         double e = Since(start);
         ImgFileClose(file);

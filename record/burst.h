@@ -59,9 +59,4 @@ struct BurstPattern {
 int CaptureBurst(Kept *kept, BurstPattern pattern, unsigned char *store, size_t frameSize,
                  BurstTiming *timing, BurstResult *result);
 
-// Turns every frame of `store` over, into FrameImage's planes, and appends
-// it to `file`. 1 when every write succeeded; stops at the first failure.
-int ExportBurst(ImgFile *file, const unsigned char *store, unsigned char *scratch,
-                size_t frameSize);
-
 #endif

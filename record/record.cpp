@@ -46,6 +46,7 @@
 #include "record/feed/feed.h"
 #include "record/feed/frames.h"
 #include "record/feed/halves.h"
+#include "record/files/export_burst.h"
 #include "record/files/staged_file.h"
 #include "record/files/timing_log.h"
 #include "record/frame_counts.h"
@@ -87,7 +88,7 @@ static Kept ProgramKept;
 ImgFile *VideoFile = NULL;
 
 static void SayWhyNothingWasWritten(const BurstResult *burst);
-static int WriteRecording(const unsigned char *store, unsigned char *scratch, size_t frameSize,
+static int WriteRecording(const unsigned char *store, unsigned char *scratch,
                           const BurstTiming *timing);
 static int OpenCapture(Capture *c, Kept *kept, unsigned char *store, size_t frameSize,
                        BurstTiming *timing);
@@ -134,7 +135,7 @@ void RecordSequence(void)
     }
 
     printf("gravando imagens de entrada ...\n");
-    if (!WriteRecording(store, scratch, frameSize, &timing))
+    if (!WriteRecording(store, scratch, &timing))
         goto done;
     if (burst.retaken > 0)
         printf("The camera lost or damaged %d frames; %d of the %d were taken again.\n",
@@ -168,7 +169,7 @@ static void SayWhyNothingWasWritten(const BurstResult *burst)
 // failure (a full disk, a killed process) costs nothing of the recording
 // before; the timing goes with the video it describes, or not at all. 1
 // when both were written; otherwise it has said why.
-static int WriteRecording(const unsigned char *store, unsigned char *scratch, size_t frameSize,
+static int WriteRecording(const unsigned char *store, unsigned char *scratch,
                           const BurstTiming *timing)
 {
     StagedFile video, log;
@@ -188,7 +189,8 @@ static int WriteRecording(const unsigned char *store, unsigned char *scratch, si
     ok = ok && ImgFileWriteImageInfo(VideoFile, FrameImage->width, FrameImage->height,
                                      IMG_RGB, IMG_BYTE) == IMG_ERR_NONE;
     start = ElapsedMilliseconds();
-    ok = ok && ExportBurst(VideoFile, store, scratch, frameSize);
+    ok = ok && ExportBurst(VideoFile, store, scratch, FeedInUse()->width, FeedInUse()->height,
+                           FrameImage);
     end = ElapsedMilliseconds();
     printf("imagens gravadas: tempo = %f segundos \n", ElapsedSeconds(start, end));
 
@@ -616,17 +618,4 @@ static int FinishCapture(Capture *c, BurstResult *result)
     // Every recording's first sending, half 0, is a change.
     TakeDownHalf(0);
     return result->got == BURST_FRAMES;
-}
-
-int ExportBurst(ImgFile *file, const unsigned char *store, unsigned char *scratch,
-                size_t frameSize)
-{
-    for (int k = 0; k < BURST_FRAMES; k++) {
-        FlipFrame(store + (size_t)k * frameSize, scratch, FeedInUse()->width, FeedInUse()->height);
-        ImgConvertPacking(scratch, FrameImage->data, FrameImage->width,
-                          FrameImage->height, 3, IMG_BYTE, 1);
-        if (ImgFileWriteImageData(file, FrameImage->data) != IMG_ERR_NONE)
-            return 0;
-    }
-    return 1;
 }
