@@ -18,9 +18,14 @@
 // A target this close to now cannot be waited for: its frame comes before
 // the wait's first look.
 static const long long kTargetAheadUs = 1000;
-// The first half of a pass goes out no sooner than this from now, so that
-// the wait before it and the drawing fit in.
-static const long long kFirstSendAheadUs = 5000;
+// The first half of a pass is aimed at a frame whose latest moment to send
+// it stands at least this far from now. Unlike an aimed half of the
+// references or the probes (SEND_AHEAD_US, a bound on when it goes out),
+// a paced half goes out halfway between its earliest and latest moments,
+// and the first one's earliest is now: this leaves 2.5 ms before its
+// sending for the wait and the drawing, and 2.5 ms after it for a late
+// wake-up.
+static const long long kFirstLatestAheadUs = 5000;
 // After the last half of a pass is sent, its frames come within a readout
 // and a transfer (about a period each) and the queue's own delay: three
 // periods past the last target, whatever is still missing is lost.
@@ -183,7 +188,7 @@ static long long SendPaced(PacedPass *p, int k, long long previous, long long an
     TakeDownHalf(k % 2);
     long long wanted = previous >= 0 ? previous + apart * period : anchor;
     p->target[k] = OnGrid(p, wanted);
-    while (previous < 0 && p->target[k] - rig->newLeadUs < CameraNow() + kFirstSendAheadUs)
+    while (previous < 0 && p->target[k] - rig->newLeadUs < CameraNow() + kFirstLatestAheadUs)
         p->target[k] += period;
     for (;;) {
         long long latest = p->target[k] - rig->newLeadUs;
