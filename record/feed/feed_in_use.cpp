@@ -1,19 +1,22 @@
-// Which rig the capture runs on. A rig set anew is a screen on which no
-// half was sent and a camera from which no frame was taken: the capture's
-// own notes of both start afresh with it.
+// Which rig the capture runs on, and what it has seen of it.
 #include "record/feed/feed.h"
 
+#include <stddef.h>
+
 #include "record/feed/camera_feed.h"
-#include "record/feed/frames.h"
-#include "record/feed/halves.h"
+#include "record/feed/feed_seen.h"
 
 static const Feed *InUse = NULL;
+static FeedSeen Seen = {1, -1, -1};
 
 void FeedUse(const Feed *feed)
 {
     InUse = feed;
-    FramesForget();
-    HalvesForget();
+    Seen.halfUp = 1;
+    Seen.halfSentUs = -1;
+    Seen.newestUs = -1;
 }
 
 const Feed *FeedInUse(void) { return InUse ? InUse : CameraFeed(); }
+
+FeedSeen *FeedSeenInUse(void) { return &Seen; }

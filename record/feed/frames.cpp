@@ -2,6 +2,7 @@
 
 #include "platform/camera_driver/1394Camera.h"
 #include "record/feed/feed.h"
+#include "record/feed/feed_seen.h"
 
 // A working camera on a lossy link can go a few frames without a good one;
 // one that gives none for this long has stopped, for the recording's sake.
@@ -19,7 +20,6 @@ static void PumpEvents(void)
 }
 
 static long long Deadline = 0;
-static long long Newest = -1;   // the newest good frame's stamp
 static long long *Log = NULL;
 static int LogMax = 0, LogCount = 0;
 
@@ -65,8 +65,9 @@ static int Grab(int timeoutMs)
 {
     const Feed *f = FeedInUse();
     int r = f->grab(f->context, timeoutMs);
-    if (r == 0 && Stamp() > Newest)
-        Newest = Stamp();
+    FeedSeen *seen = FeedSeenInUse();
+    if (r == 0 && Stamp() > seen->newestUs)
+        seen->newestUs = Stamp();
     if (r == 0 && Log && LogCount < LogMax)
         Log[LogCount++] = Stamp();
     return r;
@@ -116,15 +117,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
 long long DropQueuedFrames(void)
 {
     TakeQueuedFrames(NULL, NULL);
-    return Newest;
-}
-
-void FramesForget(void)
-{
-    Deadline = 0;
-    Newest = -1;
-    Log = NULL;
-    LogMax = LogCount = 0;
+    return FeedSeenInUse()->newestUs;
 }
 
 void TakeQueuedFrames(FrameSink take, void *context)

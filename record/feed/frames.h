@@ -34,10 +34,6 @@ int FramesGone(void);
 // The pixels of the frame last taken, R G B, top row first.
 void FramePixels(unsigned char *rgb);
 
-// Forgets the frames of the rig used until now: no frame taken, no bound,
-// no log (for a rig set anew).
-void FramesForget(void);
-
 // The recording's overall bound: from now on nothing waits past `until`
 // (camera clock), and every grab fails once it is passed. 0 lifts it.
 void FramesDeadline(long long until);

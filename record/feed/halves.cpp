@@ -1,24 +1,23 @@
 #include "record/feed/halves.h"
 
 #include "record/feed/feed.h"
+#include "record/feed/feed_seen.h"
 #include "record/feed/frames.h"
-
-static int Up = 1;
-static long long LastSent = -1;
 
 long long SendHalf(int half)
 {
     const Feed *f = FeedInUse();
+    FeedSeen *seen = FeedSeenInUse();
     long long sent = CameraNow();
     f->show(f->context, half);
-    Up = half;
-    LastSent = sent;
+    seen->halfUp = half;
+    seen->halfSentUs = sent;
     return sent;
 }
 
 void TakeDownHalf(int half)
 {
-    if (Up == half)
+    if (HalfUp() == half)
         SendHalf(1 - half);
 }
 
@@ -28,12 +27,6 @@ long long ShowHalf(int half)
     return SendHalf(half);
 }
 
-int HalfUp(void) { return Up; }
+int HalfUp(void) { return FeedSeenInUse()->halfUp; }
 
-long long LastHalfSent(void) { return LastSent; }
-
-void HalvesForget(void)
-{
-    Up = 1;
-    LastSent = -1;
-}
+long long LastHalfSent(void) { return FeedSeenInUse()->halfSentUs; }

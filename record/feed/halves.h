@@ -19,14 +19,11 @@ long long ShowHalf(int half);
 // that h's next sending is a change the camera sees.
 void TakeDownHalf(int half);
 
-// The half last sent. Before any sending, 1: the first half a recording
-// sends, 0, is then a change.
+// The half last sent. Before any sending on the rig in use, 1: the first
+// half a recording sends, 0, is then a change.
 int HalfUp(void);
 
 // When the half on screen was sent, or -1 before any.
 long long LastHalfSent(void);
-
-// Forgets what was sent (for a rig set anew).
-void HalvesForget(void);
 
 #endif
