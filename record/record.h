@@ -5,14 +5,9 @@
 
 #include "platform/imaging/imaging.h"
 #include "record/burst.h"
+#include "record/feed/camera_feed.h"
 
 extern ImgFile *VideoFile;
-
-// The window's event pump. A recording runs inside a window callback; every
-// wait of its capture calls the pump first, so that the window's queued
-// events (Esc above all) are still served. The app sets it at start-up;
-// while it is null the capture serves nothing.
-extern void (*RecordingEventPump)(void);
 
 void RecordSequence(void);
 

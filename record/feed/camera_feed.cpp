@@ -6,7 +6,6 @@
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
-#include "record/record.h"
 
 void (*RecordingEventPump)(void) = NULL;
 

@@ -5,6 +5,12 @@
 
 #include "record/feed/feed.h"
 
+// The window's event pump. A recording runs inside a window callback; every
+// wait of its capture calls the pump first, so that the window's queued
+// events (Esc above all) are still served. The app sets it at start-up;
+// while it is null the capture serves nothing.
+extern void (*RecordingEventPump)(void);
+
 // The frames' size and rate are read from the camera at each call, so a
 // camera started or set anew since is the one described.
 const Feed *CameraFeed(void);
