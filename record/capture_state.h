@@ -9,7 +9,7 @@
 #include <stddef.h>
 
 #include "record/burst.h"
-#include "record/half_references.h"
+#include "record/picture/half_check.h"
 #include "record/rig/rig_timing.h"
 
 enum {

@@ -51,6 +51,7 @@
 #include "record/files/timing_log.h"
 #include "record/frame_counts.h"
 #include "record/frame_judge.h"
+#include "record/half_references.h"
 #include "record/kept.h"
 #include "record/paced_pass.h"
 #include "record/picture/alike_halves.h"

@@ -5,6 +5,22 @@
 
 #include <stddef.h>
 
+// Where the references and the rig's probes hand over each frame they took
+// that showed one half wholly, with the moment that half was sent: the
+// capture keeps them as frames of the recording. A null sink keeps none.
+struct ShownHalfSink {
+    void (*keep)(void *context, int half, long long sentUs, long long stampUs,
+                 const unsigned char *frame);
+    void *context;
+};
+
+static inline void HandShownHalf(const ShownHalfSink *sink, int half, long long sentUs,
+                                 long long stampUs, const unsigned char *frame)
+{
+    if (sink && sink->keep)
+        sink->keep(sink->context, half, sentUs, stampUs, frame);
+}
+
 // The oldest queued good frame, waiting at most timeoutMs; into rgb unless
 // null. < 0 waits as long as a working camera can leave a gap: damaged and
 // lost frames are waited through, for up to a second without a good one.

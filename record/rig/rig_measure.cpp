@@ -6,17 +6,16 @@
 // of a sending may narrow. The sendings go out one after another without
 // waiting for each other's verdicts, as close as they can without one
 // touching a frame another still has to show.
-#include "record/rig/rig_timing.h"
+#include "record/rig/rig_measure.h"
 
 #include <stdlib.h>
 #include <string.h>
 
 #include "record/feed/frames.h"
 #include "record/feed/halves.h"
-#include "record/half_references.h"
+#include "record/picture/half_check.h"
 #include "record/rig/lead_brackets.h"
 #include "record/rig/lead_odds.h"
-#include "record/rig/rig_measure.h"
 
 static const int kProbes = 10;
 // Probing stops once the leads leave a window this wide to send each half

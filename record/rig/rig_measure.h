@@ -2,7 +2,8 @@
 #ifndef LUMICOR_RIG_MEASURE_H
 #define LUMICOR_RIG_MEASURE_H
 
-#include "record/half_references.h"
+#include "record/feed/frames.h"
+#include "record/picture/half_check.h"
 #include "record/rig/rig_timing.h"
 
 // Fills `rig` by probing, for a camera of this period and jitter (from
