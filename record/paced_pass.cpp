@@ -10,8 +10,8 @@
 #include <string.h>
 
 #include "record/feed/frames.h"
-#include "record/frame_judge.h"
 #include "record/feed/halves.h"
+#include "record/frame_judge.h"
 #include "record/rig/frame_places.h"
 #include "record/rig/rig_timing.h"
 
