@@ -210,14 +210,15 @@ done:
 }
 
 // The pattern as the window shows it: whether its halves look alike there,
-// and its fingerprint (FNV-1a, 64 bits, over its pixels).
+// and its fingerprint (FNV-1a, 64 bits, over its pixels), which only a
+// pattern whose halves differ needs: alike halves keep no pictures.
 BurstPattern PatternShown(void)
 {
     BurstPattern p;
     p.alike = PatternImage && FrameImage &&
               HalvesLookAlike(PatternImage, FrameImage->width, FrameImage->height);
     uint64_t h = 14695981039346656037ULL;
-    if (PatternImage) {
+    if (PatternImage && !p.alike) {
         size_t n = (size_t)PatternImage->width * (size_t)PatternImage->height *
                    (size_t)PatternImage->bytesPerPixel;
         for (size_t i = 0; i < n; i++)
