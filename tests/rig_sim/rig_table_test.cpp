@@ -10,7 +10,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "record/half_references.h"
+#include "record/picture/half_check.h"
 #include "tools/rig_sim/rig_pictures.h"
 #include "tools/rig_sim/rig_table.h"
 
