@@ -14,8 +14,9 @@
 // half. The second half counts as shown once steady frames differ from the
 // first's. The first counts as shown once its frames are steady and
 // stamped later than any rig shows a half (the rig's own lead once
-// measured). Before the rig is known that costs half a second, so the
-// first half is taken as soon as steady frames differ from what the camera
+// measured). Before the rig is known that costs half a second or three
+// periods, so the first half is taken as soon as steady frames differ from
+// what the camera
 // saw before it was sent; but what the screen showed before, a live view
 // of a live view, can change by itself at any time, so that picture is
 // only provisional, until the rig's probes have seen the halves come back
@@ -25,11 +26,17 @@
 static const double kSteady = 1.6;     // distances this close are the same noise
 static const double kChanged = 5.0;    // a change stands this far above the noise
 static const int kSettleFrames = 3;
-static const long long kSettleBoundUs = 1500000;
+// A half settles within this: the frame in flight when it went out, the one
+// that saw it arrive, its three, and a frame or two lost on the way; the
+// seconds allow for a display's delay and stalls.
+static const long long kSettleLeastUs = 1500000;
+static const int kSettlePeriods = 8;
 // What a display and camera show this long after a half was sent is that
-// half, on any rig this program can pace; once the rig is measured, its
-// own lead says it.
-static const long long kShownUs = 500000;
+// half, on any rig this program can pace: a frame is stamped up to its
+// exposure and readout, about two periods, after it began; once the rig is
+// measured, its own lead says it.
+static const long long kShownLeastUs = 500000;
+static const int kShownPeriods = 3;
 // A band's share must be known to this standard error, so that 1.5% of
 // the other half stands out; where the camera's noise and the halves'
 // contrast do not allow that, one band for the whole frame known to 1%
@@ -114,7 +121,8 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         s.t[j] = &room->ring[j];
     arrival->n = 0;
     int seen = 0;
-    while (CameraNow() - sent < kSettleBoundUs) {
+    long long bound = AtLeastPeriods(kSettlePeriods, kSettleLeastUs);
+    while (CameraNow() - sent < bound) {
         long long stamp = NextFrame(-1, frame);
         if (stamp < 0) {
             refs->starved = 1;
@@ -215,7 +223,8 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     refs->scarce = 0;
     refs->provisional = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
-    long long shownUs = rig->measured ? rig->newLeadUs + rig->jitterUs : kShownUs;
+    long long shownUs = rig->measured ? rig->newLeadUs + rig->jitterUs
+                                   : AtLeastPeriods(kShownPeriods, kShownLeastUs);
     // Once the rig is known, half 1 comes first: the recording starts with
     // half 0, which is then on screen already.
     int first = rig->measured ? 1 : 0;

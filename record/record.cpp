@@ -62,10 +62,16 @@
 static const char VideoFileName[] = "input.avi";
 static const char TimingFileName[] = "input-timing.txt";
 
-// Halves the camera cannot tell apart are given this long to show.
-static const long long kBlindDelayUs = 200000;
-// Retaking one half's frame with the half held gives up after this.
-static const long long kHalfBoundUs = 2000000;
+// Halves the camera cannot tell apart are given this long to show: a frame
+// stamped two periods after its half went out began its exposure after it
+// on a camera whose exposure and readout take less; and three periods a
+// frame keep 60 of them within a recording's bound of 240.
+static const long long kBlindDelayLeastUs = 200000;
+static const int kBlindDelayPeriods = 2;
+// Retaking one half's frame with the half held gives up after this: the
+// frames in flight, the one that saw the half arrive, and a few more.
+static const long long kHalfBoundLeastUs = 2000000;
+static const int kHalfBoundPeriods = 8;
 // Paced passes at most; each later one takes only what the one before did
 // not get right, and a pass that brings no good frame ends them anyway.
 static const int kPacedPasses = 8;
@@ -558,9 +564,10 @@ static int SettledHalf(Capture *c, int k)
     c->timing->frames[k].sentUs = sent;
     long long earliest = c->refs->distinct
                              ? (c->rig->measured ? sent + c->rig->newLeadUs : sent + 1)
-                             : sent + kBlindDelayUs;
+                             : sent + AtLeastPeriods(kBlindDelayPeriods, kBlindDelayLeastUs);
+    long long bound = AtLeastPeriods(kHalfBoundPeriods, kHalfBoundLeastUs);
     int got = 0;
-    while (CameraNow() - sent < kHalfBoundUs) {
+    while (CameraNow() - sent < bound) {
         long long stamp = NextFrame(-1, c->frame);
         if (stamp < 0)
             break;

@@ -5,8 +5,10 @@
 #include "record/feed/feed_seen.h"
 
 // A working camera on a lossy link can go a few frames without a good one;
-// one that gives none for this long has stopped, for the recording's sake.
-static const long long kGoodFrameBoundUs = 1000000;
+// one that gives none for this long (ten of its frames, as a grab waits,
+// and a second at least) has stopped, for the recording's sake.
+static const long long kGoodFrameLeastUs = 1000000;
+static const int kGoodFramePeriods = 10;
 // Every wait of a recording goes through here, and serves the window's
 // events first so that Esc ends the program within a wait or two. A wait
 // for something other than a frame is cut into pieces this long.
@@ -27,6 +29,18 @@ long long CameraNow(void)
 {
     const Feed *f = FeedInUse();
     return f->now(f->context);
+}
+
+long long AtLeastPeriods(int periods, long long leastUs)
+{
+    double fps = FeedInUse()->framesPerSecond;
+    long long us = fps > 0 ? (long long)(periods * 1e6 / fps) : 0;
+    return us > leastUs ? us : leastUs;
+}
+
+static long long GoodFrameBoundUs(void)
+{
+    return AtLeastPeriods(kGoodFramePeriods, kGoodFrameLeastUs);
 }
 
 int FramesGone(void)
@@ -90,7 +104,7 @@ static int Bounded(int timeoutMs)
     if (timeoutMs < 0) {
         long long bound = FeedInUse()->grabBoundMs;
         if (bound <= 0)
-            bound = kGoodFrameBoundUs / 1000;
+            bound = GoodFrameBoundUs() / 1000;
         return left < bound ? (int)left : timeoutMs;
     }
     return left < timeoutMs ? (int)left : timeoutMs;
@@ -109,7 +123,7 @@ long long NextFrame(int timeoutMs, unsigned char *rgb)
                 FramePixels(rgb);
             return Stamp();
         }
-        if (r == CAM_GONE || timeoutMs >= 0 || CameraNow() - start >= kGoodFrameBoundUs)
+        if (r == CAM_GONE || timeoutMs >= 0 || CameraNow() - start >= GoodFrameBoundUs())
             return -1;
     }
 }

@@ -23,7 +23,8 @@ static inline void HandShownHalf(const ShownHalfSink *sink, int half, long long 
 
 // The oldest queued good frame, waiting at most timeoutMs; into rgb unless
 // null. < 0 waits as long as a working camera can leave a gap: damaged and
-// lost frames are waited through, for up to a second without a good one.
+// lost frames are waited through, for up to ten periods (and a second at
+// least) without a good one.
 // Returns its timestamp, or -1 when none came (or the recording's time is
 // up, or the camera is gone).
 long long NextFrame(int timeoutMs, unsigned char *rgb);
@@ -43,6 +44,12 @@ void WaitUntil(long long until, FrameSink take, void *context);
 void TakeQueuedFrames(FrameSink take, void *context);
 
 long long CameraNow(void);
+
+// A bound of the capture on something that takes so many frames:
+// `periods` of the camera's own period, but never less than `leastUs`, the
+// bound that serves a camera of 30 frames/s and the display before it (its
+// delay, its stalls). A camera that does not say its rate gets leastUs.
+long long AtLeastPeriods(int periods, long long leastUs);
 
 // 1 once the camera is gone for good.
 int FramesGone(void);

@@ -27,7 +27,10 @@ static const long long kNarrowUs = 2000;
 // and every later recording of the process paces on the same leads.
 static const long long kAimSlackUs = 2000;
 static const long long kAimRoomUs = kWindowUs + kAimSlackUs;
-static const long long kProbeBoundUs = 1500000;
+// The last probe's half shows within this, as a half settles for the
+// references (half_references.cpp).
+static const long long kProbeBoundLeastUs = 1500000;
+static const int kProbeBoundPeriods = 8;
 // The cautious leads stand this far beyond the brackets' ends, besides the
 // stamps' own stray: a wake-up, a swap and the refresh around a sending
 // move by about a millisecond.
@@ -227,7 +230,7 @@ static int WaitAllDone(Prober *p)
     if (AllDone(p))
         return 1;
     p->waitAll = 1;
-    ProbeWait(p, p->s[p->n - 1].at + kProbeBoundUs);
+    ProbeWait(p, p->s[p->n - 1].at + AtLeastPeriods(kProbeBoundPeriods, kProbeBoundLeastUs));
     p->waitAll = 0;
     return AllDone(p);
 }

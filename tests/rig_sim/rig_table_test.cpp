@@ -29,12 +29,6 @@ const char *const kSlivers[] = {
     "rolling a period",
 };
 
-// Rigs whose camera is slow enough to be checked, yet is not today: the
-// capture's bounds are seconds (the references must settle within 1.5 s on
-// three frames), not periods of the camera. Here their unchecked frames are
-// held to the truth instead: none of them shows anything but its half.
-const char *const kUnchecked[] = {"0.9375 frames/s"};
-
 template <size_t N>
 bool Listed(const char *const (&list)[N], const char *name) {
     for (const char *s : list)
@@ -71,10 +65,7 @@ TEST(RigTable, NoFrameWrittenAsPassedShowsTheOtherHalfOnAnyRig) {
                 EXPECT_EQ(0, r[k].unknown) << name << ", recording " << k + 1;
                 // The halves differ everywhere, so a camera slow enough
                 // to be checked is checked.
-                if (Listed(kUnchecked, name))
-                    EXPECT_EQ(0, r[k].wrong) << name << ", recording " << k + 1;
-                else
-                    EXPECT_EQ(0, r[k].unchecked) << name << ", recording " << k + 1;
+                EXPECT_EQ(0, r[k].unchecked) << name << ", recording " << k + 1;
             }
         }
     }
