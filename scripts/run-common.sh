@@ -35,9 +35,24 @@ keep_clone_owned() {
     [ "${owner%%:*}" -ne 0 ] || return 0
     [ -n "${owned:-}" ] ||
         echo "Running as root in a clone that user $(stat -c %U "$top") owns: what this makes in it stays theirs."
-    owned="${owned:-} $*"
-    # shellcheck disable=SC2064
-    trap "give_back $owned" EXIT
+    # One folder a line, so that a clone whose path holds spaces is handed
+    # back whole.
+    for f in "$@"; do
+        owned="${owned:+$owned
+}$f"
+    done
+    trap give_back_owned EXIT
+}
+
+give_back_owned() {
+    set -f
+    old_ifs=$IFS
+    IFS='
+'
+    # shellcheck disable=SC2086
+    give_back $owned
+    IFS=$old_ifs
+    set +f
 }
 
 give_back() {

@@ -136,9 +136,12 @@ class PackageTest(unittest.TestCase):
                            ("./usr/share/man/man1/lumicor.1.gz", "-rw-r--r--"),
                            ("./usr/share/lumicor/telapeq.ppm", "-rw-r--r--"),
                            ("./usr/share/lumicor/make_telapeq.py", "-rwxr-xr-x"),
-                           ("./usr/share/doc/lumicor/copyright", "-rw-r--r--"),
-                           ("./usr/share/doc/lumicor/README.md", "-rw-r--r--")]:
+                           ("./usr/share/doc/lumicor/copyright", "-rw-r--r--")]:
             self.assertEqual(modes.get(path), mode, path)
+        # dh_compress compresses a README of more than 4 kB: either form is the README.
+        readme = [p for p in ("./usr/share/doc/lumicor/README.md",
+                              "./usr/share/doc/lumicor/README.md.gz") if p in modes]
+        self.assertEqual([modes[p] for p in readme], ["-rw-r--r--"], listing)
         # The pattern is the repository's own, byte for byte.
         with open(os.path.join(self.unpacked, "usr/share/lumicor/telapeq.ppm"), "rb") as f:
             shipped = f.read()
