@@ -56,7 +56,9 @@ int RigTableRows(RigRow *rows, int max, int width, int height)
         {"lossy link", 30, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 50, 50, 0},
         {"shaky picture", 30, 0, 60, 7.3, 10, 14, 0, 0, 0, 2, 0, 0, 0, 0},
         {"harsh sensor", 30, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"59.94 Hz, 29.97 frames/s", 30, 1001, 59.94, 3.0, 25, 16, 20, 0, 0, 1, 0, 0, 0, 30},
+        // All at once: 25 ms delay, 16 ms scan-out, 20 ms rolling shutter,
+        // 1 pixel of shake, 3% of the frames stamped late.
+        {"59.94 Hz, 29.97 frames/s, mixed", 30, 1001, 59.94, 3.0, 25, 16, 20, 0, 0, 1, 0, 0, 0, 30},
         {"0.45 frames/s (too slow)", 0.45, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0},
     };
     int n = 0;
@@ -169,7 +171,7 @@ void RunRigRecordings(const RigSettings *s, const RigPictures *pictures, int cou
 
 void PrintRigRow(FILE *f, const char *name, const RigRecording *r, int count)
 {
-    fprintf(f, "| %-26s |", name);
+    fprintf(f, "| %-31s |", name);
     for (int i = 0; i < count; i++)
         if (r[i].whole)
             fprintf(f, " %5.2f", r[i].periods / BURST_FRAMES);
