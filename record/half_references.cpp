@@ -31,6 +31,11 @@ static const int kSettleFrames = 3;
 // seconds allow for a display's delay and stalls.
 static const long long kSettleLeastUs = 1500000;
 static const int kSettlePeriods = 8;
+// However long the host may stop, a camera whose stamps do not move on is
+// given up on after this many bounds of the host's own clock.
+static const int kHostBoundTimes = 4;
+// A frame taken within this of its stamp was taken as it came.
+static const long long kTakenWithinUs = 20000;
 // What a display and camera show this long after a half was sent is that
 // half, on any rig this program can pace: a frame is stamped up to its
 // exposure and readout, about two periods, after it began; once the rig is
@@ -122,7 +127,14 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
     arrival->n = 0;
     int seen = 0;
     long long bound = AtLeastPeriods(kSettlePeriods, kSettleLeastUs);
-    while (CameraNow() - sent < bound) {
+    // The bound is on the camera's time, its frames' stamps, less the time
+    // the host spent away: a host stopped for a while after the sending
+    // (swapped out, a busy machine) finds only what the camera's ring kept
+    // meanwhile, and then frames stamped long after the sending; those show
+    // the half as well as any, and are given their time. The host's clock
+    // ends only a camera whose stamps stand still.
+    long long newest = sent, away = 0;
+    while (newest - sent - away < bound && CameraNow() - sent - away < kHostBoundTimes * bound) {
         long long stamp = NextFrame(-1, frame);
         if (stamp < 0) {
             refs->starved = 1;
@@ -132,6 +144,10 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
             room->stamps[room->count++] = stamp;
         if (stamp <= sent)
             continue;
+        newest = stamp;
+        // How long the frame waited for the host, beyond a moment.
+        if (CameraNow() - stamp - kTakenWithinUs > away)
+            away = CameraNow() - stamp - kTakenWithinUs;
         seen++;
         if (s.n == kSettleFrames) {
             ShiftedTiles *oldest = s.t[0];
@@ -175,7 +191,7 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         return 1;
     }
     // The halves were never seen, not seen alike.
-    if (FramesTooFewToSettle(seen, CameraNow() - sent, FeedInUse()->framesPerSecond))
+    if (FramesTooFewToSettle(seen, newest - sent - away, FeedInUse()->framesPerSecond))
         refs->scarce = 1;
     return 0;
 }

@@ -1,0 +1,103 @@
+// A host that stops for a while right after sending a half (swapped out,
+// a busy machine): the camera goes on, and the frames it finished meanwhile
+// wait in its ring. What they show is what the references settle on; when
+// the host looked at them says nothing of the camera, so a stall longer
+// than the settling's bound must not end in "cannot tell the two pattern
+// halves apart" or frames said not to arrive.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record/burst.h"
+#include "record/feed/feed.h"
+#include "record/kept.h"
+#include "tests/support/capture_stdout.h"
+#include "tools/rig_sim/rig_sim.h"
+
+namespace {
+
+struct StallingHost {
+    const Feed *inner;
+    long long stallUs;   // how long the host stops after its first sending
+    int stallAfterShow;  // which sending it stops after (1: the first)
+    int shows;
+    int pending;
+};
+
+StallingHost *HostOf(void *context) { return (StallingHost *)context; }
+
+long long Now(void *c) { return HostOf(c)->inner->now(HostOf(c)->inner->context); }
+
+int Grab(void *c, int timeoutMs)
+{
+    StallingHost *h = HostOf(c);
+    if (h->pending) {
+        h->pending = 0;
+        h->inner->sleepUntil(h->inner->context, Now(c) + h->stallUs);
+    }
+    return h->inner->grab(h->inner->context, timeoutMs);
+}
+
+long long Stamp(void *c) { return HostOf(c)->inner->stamp(HostOf(c)->inner->context); }
+
+void Pixels(void *c, unsigned char *rgb) { HostOf(c)->inner->pixels(HostOf(c)->inner->context, rgb); }
+
+void Show(void *c, int half)
+{
+    StallingHost *h = HostOf(c);
+    h->inner->show(h->inner->context, half);
+    h->pending = ++h->shows == h->stallAfterShow;
+}
+
+void SleepUntil(void *c, long long until)
+{
+    HostOf(c)->inner->sleepUntil(HostOf(c)->inner->context, until);
+}
+
+int Gone(void *c) { return HostOf(c)->inner->gone(HostOf(c)->inner->context); }
+
+TEST(HostStall, AHostStoppedAfterSendingAHalfStillSettlesOnWhatTheCameraSaw) {
+    RigPictures pictures;
+    ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
+    // After the first half (the first reference) and after the second.
+    for (int after : {1, 2}) {
+        SCOPED_TRACE(after);
+        RigSettings s;
+        RigSettingsInit(&s, 320, 240, 30.0);
+        SimRig *sim = SimRigNew(&s, &pictures);
+        ASSERT_NE(sim, nullptr);
+        SimRigIdle(sim, 1000);
+        StallingHost host = {SimRigFeed(sim), 2000000, after, 0, 0};
+        Feed feed = *host.inner;
+        feed.context = &host;
+        feed.now = Now;
+        feed.grab = Grab;
+        feed.stamp = Stamp;
+        feed.pixels = Pixels;
+        feed.show = Show;
+        feed.sleepUntil = SleepUntil;
+        feed.gone = Gone;
+        feed.events = NULL;
+        FeedUse(&feed);
+        Kept kept;
+        KeptForget(&kept);
+        BurstPattern pattern = {0, 0x5EEDull};
+        size_t frameSize = (size_t)320 * 240 * 3;
+        std::vector<unsigned char> store(frameSize * BURST_FRAMES);
+        static BurstTiming timing;
+        BurstResult result;
+        StdoutCapture capture;
+        int whole = CaptureBurst(&kept, pattern, store.data(), frameSize, &timing, &result);
+        std::string said = capture.Finish();
+        FeedUse(NULL);
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(whole, 1);
+        EXPECT_EQ(result.failed, 0);
+        for (int k = 0; k < BURST_FRAMES; k++)
+            EXPECT_EQ(timing.frames[k].check, FRAME_PASSED) << "frame " << k;
+        SimRigFree(sim);
+    }
+}
+
+}  // namespace
