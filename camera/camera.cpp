@@ -71,8 +71,12 @@ long long RecordingBoundUs(double framesPerSecond)
 }
 
 // A slow camera makes recordings long, or impossible: said once, at
-// start-up, rather than after a recording has waited its bound out. Sixty
-// frames take at least sixty periods.
+// start-up, rather than after a recording has waited its bound out. A
+// recording takes at least kLeastPeriods: its sixty frames, and before
+// them each half's pictures, the frame in flight when it went out and the
+// three that settle it (the last of which is kept as a frame).
+static const double kLeastPeriods = 66;
+
 static void SayIfSlow(void)
 {
     double fps = Camera.FramesPerSecond();
@@ -86,14 +90,14 @@ static void SayIfSlow(void)
         *--end = 0;
     if (end[-1] == '.')
         end[-1] = 0;
-    if (60e6 / fps > bound)
-        printf("The camera runs at %s frames/s: 60 frames take longer than a recording's "
-               "%d s; recordings will end without a video file.\n",
+    if (kLeastPeriods * 1e6 / fps > bound)
+        printf("The camera runs at %s frames/s: a recording takes longer than its %d s; "
+               "recordings will end without a video file.\n",
                rate, RECORDING_BOUND_MAX_S);
     else
         printf("The camera runs at %s frames/s: a recording takes at least %.0f s, and up "
                "to %lld s.\n",
-               rate, 60 / fps, (bound + 999999) / 1000000);
+               rate, kLeastPeriods / fps, (bound + 999999) / 1000000);
 }
 
 int StartCamera(void)

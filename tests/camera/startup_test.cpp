@@ -70,18 +70,22 @@ TEST_F(StartCameraTest, FrameStoresFollowThePublishedSize)
 
 TEST_F(StartCameraTest, ASlowCameraIsSaidAtStartUpWithWhatARecordingWillTake)
 {
-    // 60 frames take 60 periods at least; a recording may run for 240
-    // periods, from 20 s up to 120 s.
+    // A recording takes 66 periods at least (60 frames and the pictures
+    // before them); it may run for 240 periods, from 20 s up to 120 s.
     const struct {
         double fps;
         const char *line;
     } cases[] = {
         {30, ""},
         {15, ""},
-        {7.5, "The camera runs at 7.5 frames/s: a recording takes at least 8 s, and up to 32 s.\n"},
-        {3.75, "The camera runs at 3.75 frames/s: a recording takes at least 16 s, and up to 64 s.\n"},
-        {1.875, "The camera runs at 1.875 frames/s: a recording takes at least 32 s, and up to 120 s.\n"},
-        {0.4, "The camera runs at 0.4 frames/s: 60 frames take longer than a recording's 120 s; "
+        {7.5, "The camera runs at 7.5 frames/s: a recording takes at least 9 s, and up to 32 s.\n"},
+        {3.75, "The camera runs at 3.75 frames/s: a recording takes at least 18 s, and up to 64 s.\n"},
+        {1.875, "The camera runs at 1.875 frames/s: a recording takes at least 35 s, and up to 120 s.\n"},
+        {0.6, "The camera runs at 0.6 frames/s: a recording takes at least 110 s, and up to 120 s.\n"},
+        // 60 frames would fit its 120 s; the pictures before them do not.
+        {0.5, "The camera runs at 0.5 frames/s: a recording takes longer than its 120 s; "
+              "recordings will end without a video file.\n"},
+        {0.4, "The camera runs at 0.4 frames/s: a recording takes longer than its 120 s; "
               "recordings will end without a video file.\n"},
         {0, ""},  // a backend that cannot tell
     };

@@ -21,8 +21,9 @@ ARAVIS_LIBRARY = "/usr/lib/x86_64-linux-gnu/libaravis-0.8.so.0"
 FAKE_XML = "/org/aravis/arv-fake-camera.xml"
 MODE = ("The camera has no 320 x 240 YUV 4:2:2 mode at 30 frames/s; it runs at "
         "340 x 254 RGB8 (binned 6 x 6), %s frames/s, scaled to 320 x 240.\n")
-SLOW_HALF = "The camera runs at 0.5 frames/s: a recording takes at least 120 s, and up to 120 s.\n"
-SLOW_THOUSANDTH = ("The camera runs at 0.001 frames/s: 60 frames take longer than a recording's "
+SLOW_HALF = ("The camera runs at 0.5 frames/s: a recording takes longer than its 120 s; "
+             "recordings will end without a video file.\n")
+SLOW_THOUSANDTH = ("The camera runs at 0.001 frames/s: a recording takes longer than its "
                    "120 s; recordings will end without a video file.\n")
 # A key's answer within this long of xdotool's start (which itself takes a
 # few ms), whatever the camera's rate; a grab that waits for a frame holds

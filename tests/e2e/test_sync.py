@@ -293,7 +293,7 @@ class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
         self.assertEqual([t[5] for t in timing], [0] * 60, "losses in the timing file")
         said = ("The camera has no 320 x 240 YUV 4:2:2 mode at 30 frames/s; it runs at "
                 "320 x 240 YUV 4:2:2, 3.75 frames/s.\n"
-                "The camera runs at 3.75 frames/s: a recording takes at least 16 s, and up "
+                "The camera runs at 3.75 frames/s: a recording takes at least 18 s, and up "
                 "to 64 s.\n")
         self.assertTrue(app.out.startswith(BANNER + said), app.out)
         self.assertRegex(app.out[len(BANNER + said):], "^" + RECORDING_WHOLE.pattern + "$")
