@@ -26,7 +26,7 @@ const int kRecordings = 3;
 // to that promise, by the truth; everywhere else to the frame's every row.
 const char *const kSlivers[] = {
     "59.94 Hz", "camera +1000 ppm", "camera -1000 ppm", "scan-out a refresh",
-    "rolling a period",
+    "rolling a period", "webcam vga, 30 frames/s", "webcam hd, 30 frames/s",
 };
 
 template <size_t N>

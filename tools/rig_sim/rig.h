@@ -16,6 +16,8 @@
 //     or after t that a stall does not drop, a compositor's extra refreshes
 //     and the panel's delay later; screen row r shows it r * scanoutMs /
 //     height after the top one;
+//   - the host stamps a frame when it has it, or stampEarlyMs before (a
+//     webcam's first packet);
 //   - the link: lost frames never reach the host, damaged ones reach it cut
 //     short (a grab passes them over), late ones are stamped late
 //     (platform/camera_model/link_faults.h).
@@ -36,6 +38,8 @@ struct RigCamera {
     double readoutMs;         // end of exposure to delivery, at least the rolling shutter
     double rollingMs;         // the last row starts this long after the first, 0..period
     double jitterMs;          // each frame's start moves by up to +- this (below half a period)
+    double stampEarlyMs;      // the host stamps a frame this long before it has it (0..readout):
+                              // a webcam stamps its first packet, the rest following its rows
     LinkFaults link;          // frames per thousand lost, damaged, stamped late
     SensorSettings sensor;    // noise, black level, gain; its own rolling and scan-out unused
     double gain;              // the sensor's gain, a factor

@@ -105,7 +105,7 @@ static int Grab(void *context, int timeoutMs)
 static long long Stamp(void *context)
 {
     SimRig *sim = (SimRig *)context;
-    return sim->held >= 0 ? RigFrameArrivalNs(&sim->s, sim->held) / 1000 : 0;
+    return sim->held >= 0 ? RigFrameStampNs(&sim->s, sim->held) / 1000 : 0;
 }
 
 static void Pixels(void *context, unsigned char *rgb)
@@ -193,7 +193,7 @@ int64_t SimRigFrameOfStamp(const SimRig *sim, long long stampUs)
     int64_t k = RigFrameDeliveredFrom(&sim->s, stampUs * 1000 - (int64_t)(2 * sim->periodNs));
     for (int64_t end = k + 4; k <= end; k++)
         if (RigFrameFate(&sim->s, k) != kLinkLost &&
-            RigFrameArrivalNs(&sim->s, k) / 1000 == stampUs)
+            RigFrameStampNs(&sim->s, k) / 1000 == stampUs)
             return k;
     return -1;
 }

@@ -61,6 +61,21 @@ int RigTableRows(RigRow *rows, int max, int width, int height)
         {"59.94 Hz, 29.97 frames/s, mixed", 30, 1001, 59.94, 3.0, 25, 16, 20, 0, 0, 1, 0, 0, 0, 30},
         {"0.45 frames/s (too slow)", 0.45, 0, 60, 7.3, 10, 14, 0, 0, 0, 0, 0, 0, 0, 0},
     };
+    // Webcams, as the V4L2 emulator plays them: the shutter the program
+    // sets (10 ms), rows read over most of the period and the frame's
+    // transfer following them, the host stamping its first packet (125 us
+    // after the first row's exposure). The harsh one has a real webcam's
+    // noise, its brightness wandering from frame to frame, and a longer
+    // rolling shutter.
+    struct Webcam {
+        const char *name;
+        double fps, rollingShare, noiseDn, flickerPercent;
+    } webcams[] = {
+        {"webcam vga, 30 frames/s", 30, 0.75, 0, 0},
+        {"webcam hd, 30 frames/s", 30, 0.85, 0, 0},
+        {"webcam hd, 10 frames/s", 10, 0.85, 0, 0},
+        {"harsh webcam", 30, 0.95, 4, 3},
+    };
     int n = 0;
     for (const Row &t : table) {
         if (n == max)
@@ -86,6 +101,22 @@ int RigTableRows(RigRow *rows, int max, int width, int height)
             s->camera.sensor.noiseDn = 4;
             s->camera.sensor.flickerPercent = 3;
         }
+    }
+    for (const Webcam &w : webcams) {
+        if (n == max)
+            break;
+        RigRow *r = &rows[n++];
+        r->name = w.name;
+        RigSettings *s = &r->settings;
+        RigSettingsInit(s, width, height, w.fps);
+        RigCamera *c = &s->camera;
+        c->exposureMs = 10;
+        c->rollingMs = c->readoutMs = w.rollingShare * 1000.0 / w.fps;
+        c->stampEarlyMs = c->rollingMs - 0.125;
+        if (w.noiseDn > 0)
+            c->sensor.noiseDn = w.noiseDn;
+        c->sensor.flickerPercent = w.flickerPercent;
+        s->seed = 1000 + n;
     }
     return n;
 }
@@ -160,6 +191,7 @@ void RunRigRecordings(const RigSettings *s, const RigPictures *pictures, int cou
         r->cpuSeconds = CpuSeconds() - cpu;
         int64_t end = SimRigNowNs(sim);
         r->outOfTime = result.outOfTime;
+        r->rigKept = kept.rig.measured;
         r->seconds = (double)(end - start) / 1e9;
         if (!found)
             memset(&best, 0, sizeof best);
@@ -188,6 +220,8 @@ void PrintRigRow(FILE *f, const char *name, const RigRecording *r, int count)
             fprintf(f, "     -");
     fprintf(f, " |");
     for (int i = 0; i < count; i++) {
+        if (!r[i].rigKept)
+            fprintf(f, " #%d: rig not measured;", i + 1);
         if (!r[i].whole)
             fprintf(f, " #%d: no file%s;", i + 1, r[i].outOfTime ? " (out of time)" : "");
         if (r[i].failed || r[i].unchecked || r[i].wrong)

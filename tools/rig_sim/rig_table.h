@@ -16,7 +16,8 @@ struct RigRow {
 
 // The table: display rates, camera clock errors, panel delays, scan-out,
 // rolling shutter, camera rates, stalls, a compositor, a lossy link, late
-// stamps, a shaky mount, and a camera too slow for a recording's bound.
+// stamps, a shaky mount, a camera too slow for a recording's bound, and
+// webcams.
 // Returns how many rows (at most `max`).
 int RigTableRows(RigRow *rows, int max, int width, int height);
 
@@ -26,6 +27,7 @@ enum { RIG_TILE_BANDS = 12 };
 struct RigRecording {
     int whole;          // CaptureBurst returned 1: every slot holds a frame
     int outOfTime;      // the recording's bound ran out
+    int rigKept;        // it left the next one a measured rig
     int passed, failed, unchecked;   // the capture's own verdicts on its 60 frames
     int passedWrong;    // passed, yet by the truth not wholly its own half
     int wrong;          // frames of any verdict not wholly their own half
@@ -49,7 +51,7 @@ void RunRigRecordings(const RigSettings *s, const RigPictures *pictures, int cou
 
 // One row of the printed table: the name, then per recording its time, the
 // best, both as multiples of 60 periods, and their ratio; then what went
-// wrong, if anything. A recording that wrote no file has no time.
+// wrong, if anything, and whether it left no measured rig. A recording that wrote no file has no time.
 void PrintRigRow(FILE *f, const char *name, const RigRecording *r, int count);
 
 #endif

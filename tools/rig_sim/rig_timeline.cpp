@@ -55,6 +55,11 @@ int64_t RigFrameArrivalNs(const RigSettings *s, int64_t k)
     return delivery + LinkFaultsLateNs(Seeded(s, k), (int64_t)RigPeriodNs(s));
 }
 
+int64_t RigFrameStampNs(const RigSettings *s, int64_t k)
+{
+    return RigFrameArrivalNs(s, k) - Ns(s->camera.stampEarlyMs);
+}
+
 double RigRowOffsetNs(const RigSettings *s, int row)
 {
     if (s->height <= 0)

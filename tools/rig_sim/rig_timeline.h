@@ -22,6 +22,10 @@ int64_t RigFrameDeliveryNs(const RigSettings *s, int64_t k);
 // When the host has it and stamps it: the delivery, or later for a late one.
 int64_t RigFrameArrivalNs(const RigSettings *s, int64_t k);
 
+// The stamp the host gives it: its arrival, or earlier for a camera whose
+// frame's transfer follows its rows (stampEarlyMs).
+int64_t RigFrameStampNs(const RigSettings *s, int64_t k);
+
 // kLinkWhole, kLinkLost, kLinkDamaged or kLinkLate.
 LinkFate RigFrameFate(const RigSettings *s, int64_t k);
 
