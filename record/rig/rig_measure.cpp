@@ -84,6 +84,12 @@ struct Prober {
     Sending s[kProbes];
     int n;
     long long newest;        // the newest stamp: the grid runs through it
+    // The least time from a frame's stamp to the program's having it
+    // (LEAD_OPEN: none seen yet). A camera whose rows are read over the
+    // period stamps a frame before its lower rows are exposed, so a half
+    // sent after the stamp may still show on it; none sent once the frame
+    // is here can.
+    long long arrival;
     int waitAll;             // the wait ends once every sending is done
     int waitEnough;          // ... or once the brackets are narrow enough
     int waitOver;            // the wait just ended for one of those
@@ -95,13 +101,29 @@ struct Prober {
     FrameTiles held;
 };
 
+// The least lead a sending may have and still touch a frame: one sent
+// after the frame was here cannot (0 until a frame has come: a frame
+// stamped before a sending never showing it).
+static long long Floor(const Prober *p)
+{
+    return p->arrival >= LEAD_OPEN ? 0 : -p->arrival;
+}
+
 // The lead below which no sending touches a frame, for certain: the
-// old-half bracket's low end, less the margin (a frame stamped before a
-// sending never shows it).
+// old-half bracket's low end, less the margin, or the floor. It is below
+// 0 on a camera that stamps a frame before its last rows are exposed.
 static long long Untouched(const Prober *p)
 {
-    long long lo = p->b.oldLo <= -LEAD_OPEN ? 0 : p->b.oldLo - p->margin;
-    return lo > 0 ? lo : 0;
+    long long lo = p->b.oldLo <= -LEAD_OPEN ? Floor(p) : p->b.oldLo - p->margin;
+    return lo > Floor(p) ? lo : Floor(p);
+}
+
+// A frame stamped at `stamp` is here now.
+static void Arrived(Prober *p, long long stamp)
+{
+    long long since = CameraNow() - stamp;
+    if (since >= 0 && since < p->arrival)
+        p->arrival = since;
 }
 
 // How long after a sending the next may go: any frame the next one touches
@@ -173,6 +195,7 @@ static int ProbeFrame(long long stamp, void *context)
         ObserveHeld(p, stamp - p->heldStamp < p->period / 2 ? stamp - p->period : p->heldStamp);
     }
     p->newest = stamp;
+    Arrived(p, stamp);
     int i = Owner(p, stamp);
     if (i >= 0) {
         FrameTiles tiles;
@@ -265,8 +288,17 @@ static long long ProbeLead(const Prober *p, long long due)
     long long period = p->period;
     if (b->newHi >= LEAD_OPEN || b->newLo <= -LEAD_OPEN)
         return LeadToProbe(b->newLo, b->newHi, period);
-    if (b->oldHi >= LEAD_OPEN || b->oldLo <= -LEAD_OPEN)
-        return LeadToProbe(b->oldLo, b->oldHi, period);
+    if (b->oldHi >= LEAD_OPEN || b->oldLo <= -LEAD_OPEN) {
+        // Half a period below the known end may fall where no frame can
+        // show a sending any more (a threshold below 0: the camera stamps
+        // frames before their last rows are exposed); the probe then aims
+        // between the floor and that end, where its frames tell.
+        long long lead = LeadToProbe(b->oldLo, b->oldHi, period);
+        long long floor = Untouched(p);
+        if (b->oldLo <= -LEAD_OPEN && b->oldHi < LEAD_OPEN && lead <= floor)
+            lead = LeadToProbe(floor, b->oldHi, period);
+        return lead;
+    }
     long long phases[kProbes + 1];
     int n = 0;
     for (int i = 0; i < p->n; i++)
@@ -351,9 +383,12 @@ static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long period
     LeadBracketsOpen(&p.b, p.margin);
     if (fromArrivals)
         ObserveArrivals(&p.b, refs, periodUs);
+    p.arrival = LEAD_OPEN;
     p.newest = DropQueuedFrames();
     if (p.newest < 0)
         p.newest = NextFrame(-1, NULL);
+    if (p.newest >= 0)
+        Arrived(&p, p.newest);
     int ok = p.newest >= 0;
     long long due = 0;
     int enough = 0;

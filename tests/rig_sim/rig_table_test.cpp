@@ -2,7 +2,8 @@
 // process on each. By the rig's truth, no frame it wrote as passed shows
 // anything but its own half, and every recording ends with all 60 frames,
 // each checked, but on a camera too slow for a recording's bound, which
-// ends with no file. Each recording's time and the rig's best are printed as multiples
+// ends with no file; on a webcam every recording leaves the next a
+// measured rig. Each recording's time and the rig's best are printed as multiples
 // of 60 periods: a slow row is a figure here, not a failure (the benchmark
 // prints the same table).
 #include <gtest/gtest.h>
@@ -27,6 +28,14 @@ const int kRecordings = 3;
 const char *const kSlivers[] = {
     "59.94 Hz", "camera +1000 ppm", "camera -1000 ppm", "scan-out a refresh",
     "rolling a period", "webcam vga, 30 frames/s", "webcam hd, 30 frames/s",
+    "harsh webcam", "harsh webcam, noisier", "harsh webcam, mains lamps",
+};
+
+// Webcams whose every recording must leave the next a measured rig: a
+// camera that stamps a frame before its last rows are exposed, where a
+// half must go out after the stamp of the frame it is to miss.
+const char *const kMeasured[] = {
+    "webcam vga, 30 frames/s", "webcam hd, 30 frames/s", "webcam hd, 10 frames/s",
 };
 
 template <size_t N>
@@ -58,6 +67,8 @@ TEST(RigTable, NoFrameWrittenAsPassedShowsTheOtherHalfOnAnyRig) {
                     << name << ", recording " << k + 1;
             else
                 EXPECT_EQ(0, r[k].passedWrong) << name << ", recording " << k + 1;
+            if (Listed(kMeasured, name))
+                EXPECT_TRUE(r[k].rigKept) << name << ", recording " << k + 1;
             if (tooSlow) {
                 EXPECT_FALSE(r[k].whole) << name << ", recording " << k + 1;
             } else {

@@ -64,17 +64,21 @@ int RigTableRows(RigRow *rows, int max, int width, int height)
     // Webcams, as the V4L2 emulator plays them: the shutter the program
     // sets (10 ms), rows read over most of the period and the frame's
     // transfer following them, the host stamping its first packet (125 us
-    // after the first row's exposure). The harsh one has a real webcam's
+    // after the first row's exposure). The harsh ones have a real webcam's
     // noise, its brightness wandering from frame to frame, and a longer
-    // rolling shutter.
+    // rolling shutter; the last films in a room lit by lamps on 60 Hz
+    // mains.
     struct Webcam {
         const char *name;
         double fps, rollingShare, noiseDn, flickerPercent;
+        int mains;
     } webcams[] = {
-        {"webcam vga, 30 frames/s", 30, 0.75, 0, 0},
-        {"webcam hd, 30 frames/s", 30, 0.85, 0, 0},
-        {"webcam hd, 10 frames/s", 10, 0.85, 0, 0},
-        {"harsh webcam", 30, 0.95, 4, 3},
+        {"webcam vga, 30 frames/s", 30, 0.75, 0, 0, 0},
+        {"webcam hd, 30 frames/s", 30, 0.85, 0, 0, 0},
+        {"webcam hd, 10 frames/s", 10, 0.85, 0, 0, 0},
+        {"harsh webcam", 30, 1.0, 4, 3, 0},
+        {"harsh webcam, noisier", 30, 0.85, 6, 5, 0},
+        {"harsh webcam, mains lamps", 30, 0.9, 4, 3, 1},
     };
     int n = 0;
     for (const Row &t : table) {
@@ -116,6 +120,11 @@ int RigTableRows(RigRow *rows, int max, int width, int height)
         if (w.noiseDn > 0)
             c->sensor.noiseDn = w.noiseDn;
         c->sensor.flickerPercent = w.flickerPercent;
+        if (w.mains) {
+            c->sensor.flicker = kFlickerMains;
+            c->sensor.flickerHz = 120;
+            c->sensor.flickerDepth = 0.5;
+        }
         s->seed = 1000 + n;
     }
     return n;
