@@ -18,6 +18,10 @@
 // A target this close to now cannot be waited for: its frame comes before
 // the wait's first look.
 static const long long kTargetAheadUs = 1000;
+// The least window between the previous frame's old-half lead and the next
+// one's new-half lead that a sending is aimed into: its middle then leaves
+// a millisecond either side.
+static const long long kSendRoomUs = 2000;
 // The first half of a pass is aimed at a frame whose latest moment to send
 // it stands at least this far from now. Unlike an aimed half of the
 // references or the probes (SEND_AHEAD_US, a bound on when it goes out),
@@ -213,8 +217,10 @@ void RunPacedPass(PacedPass *p, Capture *c)
     p->capture = c;
     long long period = c->rig->periodUs;
     // The halves go out as many whole periods apart as the span between
-    // the two leads needs.
-    long long apart = Periods(c->rig->newLeadUs - c->rig->oldLeadUs, period);
+    // the two leads needs, with room to send in: a span that only just
+    // fits leaves a wake-up nothing to spare, and where the leads sit at
+    // the frames' edge (a rolling shutter), about half of them would fail.
+    long long apart = Periods(c->rig->newLeadUs - c->rig->oldLeadUs + kSendRoomUs, period);
     // The newest frame already taken is on the grid; waiting for the next
     // one would cost a period at every pass.
     long long anchor = DropQueuedFrames();
