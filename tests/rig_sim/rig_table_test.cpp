@@ -67,8 +67,9 @@ TEST(RigTable, NoFrameWrittenAsPassedShowsTheOtherHalfOnAnyRig) {
                     << name << ", recording " << k + 1;
             else
                 EXPECT_EQ(0, r[k].passedWrong) << name << ", recording " << k + 1;
-            if (Listed(kMeasured, name))
+            if (Listed(kMeasured, name)) {
                 EXPECT_TRUE(r[k].rigKept) << name << ", recording " << k + 1;
+            }
             if (tooSlow) {
                 EXPECT_FALSE(r[k].whole) << name << ", recording " << k + 1;
             } else {
