@@ -37,7 +37,7 @@ static void EnvFlicker(SensorSettings *s) {
     }
 }
 
-void SensorSettingsInit(SensorSettings *s) {
+void SensorSettingsDefaults(SensorSettings *s) {
     std::memset(s, 0, sizeof *s);
     // A machine-vision camera at its minimum gain, 10 ms exposure, aperture
     // set so that an office monitor's white (about 250 cd/m2) comes out near
@@ -59,7 +59,10 @@ void SensorSettingsInit(SensorSettings *s) {
     s->agcTargetDn = 100.0;
     s->agcSpeed = 0.3;
     s->gainAutoForced = -1;
+}
 
+void SensorSettingsInit(SensorSettings *s) {
+    SensorSettingsDefaults(s);
     const char *ideal = std::getenv("LUMICOR_SIM_IDEAL");
     if (ideal && !std::strcmp(ideal, "1")) {
         // The old ideal sensor, exactly: what the screen shows is the frame.

@@ -49,6 +49,8 @@ struct SensorSettings {
 // Defaults (a machine-vision camera at minimum gain in front of an office
 // monitor), then LUMICOR_SIM_* overrides.
 void SensorSettingsInit(SensorSettings *s);
+// The same defaults without the environment, for a rig no shell reaches.
+void SensorSettingsDefaults(SensorSettings *s);
 
 // The model's settings reader: *value takes the variable `name` when it
 // holds a number in [lo, hi], and stays as it is otherwise.

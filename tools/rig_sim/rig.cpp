@@ -17,22 +17,11 @@ void RigSettingsInit(RigSettings *s, int width, int height, double framesPerSeco
     c->readoutMs = 240.0 * 30.0 / framesPerSecond * 0.125;
     c->jitterMs = 0.3;
     c->gain = 1.0;
-    SensorSettings *n = &c->sensor;
-    n->noiseDn = 1.5;
-    n->readNoiseE = 10.0;
-    n->blackLevel = 8.0;
-    n->ambientDn = 12.0;
-    n->contrast = 200.0 / 255.0;
-    n->dsnuDn = 0.3;
-    n->prnu = 0.005;
-    n->flicker = kFlickerNone;
-    n->flickerDepth = 1.0;
-    n->flickerDuty = 1.0;
-    n->gainMin = 1.0;
-    n->gainMax = 4.0;
-    n->agcTargetDn = 100.0;
-    n->agcSpeed = 0.3;
-    n->gainAutoForced = 0;
+    // The camera model's sensor; its own rolling shutter and scan-out go
+    // unused (the rig's camera and display have theirs), and its automatic
+    // gain stays off whatever a recording asks.
+    SensorSettingsDefaults(&c->sensor);
+    c->sensor.gainAutoForced = 0;
     RigDisplay *d = &s->display;
     d->refreshHz = 60.0;
     d->phaseMs = 7.3;
