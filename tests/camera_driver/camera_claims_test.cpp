@@ -9,6 +9,7 @@
 #include "platform/camera_driver/dc1394/dc1394_convert.h"
 #include "platform/camera_driver/dc1394/iidc_mode_choice.h"
 #include "platform/camera_driver/frame_scaler.h"
+#include "tests/camera_driver/iidc_offers.h"
 
 #include <gtest/gtest.h>
 
@@ -275,23 +276,6 @@ TEST(CameraClaims, ConvertersRefuseSizesOffTheirPixelGroups) {
                                     DC1394_COLOR_FILTER_RGGB))
             << z[0] << " x " << z[1];
     }
-}
-
-IidcOffer Format7(int mode, int w, int h, unsigned codings, int filterKnown) {
-    IidcOffer o = {};
-    o.format = 7;
-    o.mode = mode;
-    o.width = w;
-    o.height = h;
-    o.codings = codings;
-    o.filterKnown = filterKnown;
-    o.unitW = 8;
-    o.unitH = 2;
-    o.unitX = 2;
-    o.unitY = 2;
-    o.packetUnit = 4;
-    o.packetMax = 4096;
-    return o;
 }
 
 TEST(CameraClaims, Format7PacketSizesHoldForAnyUnitAndMaximum) {

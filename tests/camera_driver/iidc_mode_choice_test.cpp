@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/camera_driver/iidc_offers.h"
+
 namespace {
 
 const unsigned k7_5To30 = (1u << 2) | (1u << 3) | (1u << 4);
@@ -19,23 +21,6 @@ IidcOffer Fixed(int format, int mode, int w, int h, int coding, unsigned rates) 
     o.height = h;
     o.codings = 1u << coding;
     o.rates = rates;
-    return o;
-}
-
-IidcOffer Format7(int mode, int w, int h, unsigned codings, int filterKnown) {
-    IidcOffer o = {};
-    o.format = 7;
-    o.mode = mode;
-    o.width = w;
-    o.height = h;
-    o.codings = codings;
-    o.filterKnown = filterKnown;
-    o.unitW = 8;
-    o.unitH = 2;
-    o.unitX = 2;
-    o.unitY = 2;
-    o.packetUnit = 4;
-    o.packetMax = 4096;
     return o;
 }
 
