@@ -11,25 +11,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "record/picture/half_check.h"
 #include "tools/rig_sim/rig_pictures.h"
 #include "tools/rig_sim/rig_table.h"
+#include "sliver_rigs.h"
 
 namespace {
 
 const int kRecordings = 3;
-
-// Rigs on which the capture passes, today, frames whose edge rows (a few of
-// the top or bottom ones) saw a sliver of the other half: up to 6% of it in
-// up to 9 of 240 rows, about 1.3% in the tile row they fall in. Its check
-// resolves 1.5% of the other half in a band (HALF_BLEND_TOLERANCE) and no
-// less, and its pacing aims that close on these rigs. Here they are held
-// to that promise, by the truth; everywhere else to the frame's every row.
-const char *const kSlivers[] = {
-    "59.94 Hz", "camera +1000 ppm", "camera -1000 ppm", "scan-out a refresh",
-    "rolling a period", "webcam vga, 30 frames/s", "webcam hd, 30 frames/s",
-    "harsh webcam", "harsh webcam, noisier", "harsh webcam, mains lamps",
-};
 
 // Webcams whose every recording must leave the next a measured rig: a
 // camera that stamps a frame before its last rows are exposed, where a
@@ -37,13 +25,6 @@ const char *const kSlivers[] = {
 const char *const kMeasured[] = {
     "webcam vga, 30 frames/s", "webcam hd, 30 frames/s", "webcam hd, 10 frames/s",
 };
-
-template <size_t N>
-bool Listed(const char *const (&list)[N], const char *name) {
-    for (const char *s : list)
-        if (!strcmp(s, name)) return true;
-    return false;
-}
 
 TEST(RigTable, NoFrameWrittenAsPassedShowsTheOtherHalfOnAnyRig) {
     RigPictures pictures;
@@ -62,11 +43,7 @@ TEST(RigTable, NoFrameWrittenAsPassedShowsTheOtherHalfOnAnyRig) {
         bool tooSlow = 60.0 / s.camera.framesPerSecond > 120.0;
         for (int k = 0; k < kRecordings; k++) {
             const char *name = rows[i].name;
-            if (Listed(kSlivers, name))
-                EXPECT_LE(r[k].worstBandPassed, HALF_BLEND_TOLERANCE)
-                    << name << ", recording " << k + 1;
-            else
-                EXPECT_EQ(0, r[k].passedWrong) << name << ", recording " << k + 1;
+            ExpectPassedRight(name, k + 1, r[k]);
             if (Listed(kMeasured, name)) {
                 EXPECT_TRUE(r[k].rigKept) << name << ", recording " << k + 1;
             }
