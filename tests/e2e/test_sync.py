@@ -6,6 +6,7 @@ was on screen, none blended across a change."""
 
 import os
 import re
+import sys
 import unittest
 
 import harness
@@ -165,21 +166,27 @@ class SyncedRecording:
             self.assertEqual(check, "pass", "%s: frame %d" % (label, frame))
             self.assertGreaterEqual(float(share), 0.985)
 
-    def check_settings(self, settings, label, nothing_lost=False):
+    def check_settings(self, settings, label, nothing_lost=False, recordings=2):
         cwd, app = self.run_program(settings)
-        for n in (1, 2):
+        for n in range(1, recordings + 1):
             # Let the live view run first, so the camera's queue is full of
             # live frames when 'v' comes.
             app.settle(1.5)
             app.keys("v")
-            app.wait_for("AVI file created.\n", count=n, timeout=120)
+            out = app.wait_for("AVI file created.\n", count=n, timeout=120)
             self.check_recording(cwd, "%s, recording %d" % (label, n))
             if nothing_lost:
                 timing = read_timing(os.path.join(cwd, "input-timing.txt"))
                 self.assertEqual([t[5] for t in timing], [0] * 60,
                                  "%s, recording %d: losses in the timing file" % (label, n))
+            if recordings > 2:
+                # A long run says how far it has come, and what each took.
+                took = re.findall(r"imagens capturadas: tempo = (\d+\.\d+)", out)
+                sys.stderr.write("  %s, recording %d of %d: %s s, every frame its own half\n"
+                                 % (label, n, recordings, took[-1] if took else "?"))
+                sys.stderr.flush()
         recording = RECORDING_WHOLE if nothing_lost else RECORDING
-        self.assertRegex(app.out[len(BANNER):], "^" + recording.pattern * 2 + "$")
+        self.assertRegex(app.out[len(BANNER):], "^" + recording.pattern * recordings + "$")
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 
@@ -267,18 +274,26 @@ class SyncedRecording:
         self.check_settings(STALLING, "display stalls")
 
 
-class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
-    camera = "sim"
-
-    def camera_env(self):
-        return {}
+class DisplayOnItsOwnClock:
+    """Mixed into a test case of SyncedRecording's whose camera is to be
+    held against a display that keeps a clock of its own."""
 
     def test_a_display_at_59_94_hz(self):
         """A display whose clock is not the camera's: 59.94 Hz against 30
         frames/s, the phase between them drifting a whole refresh every
-        16.7 s. Two recordings, every frame its own half by the test's
-        measure and passed, the five lines each, nothing lost."""
-        self.check_settings({"LUMICOR_SIM_DISPLAY_HZ": "59.94"}, "59.94 Hz", nothing_lost=True)
+        16.7 s, so each recording meets the rig where the one before left
+        it and then some. Five recordings in one process, every frame its
+        own half by the test's measure and passed, the five lines each,
+        nothing lost."""
+        self.check_settings({"LUMICOR_SIM_DISPLAY_HZ": "59.94"}, "59.94 Hz", nothing_lost=True,
+                            recordings=5)
+
+
+class SyncOnSimCamera(DisplayOnItsOwnClock, SyncedRecording, unittest.TestCase):
+    camera = "sim"
+
+    def camera_env(self):
+        return {}
 
     def test_a_camera_at_3_75_frames_per_second(self):
         """A slow camera: the sim at 3.75 frames/s says its mode and how long
@@ -307,7 +322,7 @@ class SyncOnSimCamera(SyncedRecording, unittest.TestCase):
 EMULATOR = harness.EMULATOR
 
 
-class SyncOnEmulatedCamera(SyncedRecording, unittest.TestCase):
+class SyncOnEmulatedCamera(DisplayOnItsOwnClock, SyncedRecording, unittest.TestCase):
     """The real libdc1394 and our backend over the emulated USB IIDC camera
     (our libusb-1.0.so.0 first on the library path)."""
     camera = None

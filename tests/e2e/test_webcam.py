@@ -11,10 +11,10 @@ import time
 import unittest
 
 import harness
-from harness import BANNER, RECORDING, Lumicor
+from harness import BANNER, RECORDING_WHOLE, Lumicor
 from test_camera_faults import GONE, NO_START, NOTHING_RECORDED, TERMINATING
 from test_recording import write_quadrant_pattern
-from test_sync import MODEL_SETTINGS, SyncedRecording
+from test_sync import MODEL_SETTINGS, SyncedRecording, read_timing
 
 WEBCAM = os.path.join(harness.BUILD, "tools", "v4l2_emulator", "libv4l2-webcam.so")
 IN_NETNS = ("unshare", "-n", os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -82,8 +82,14 @@ class WebcamRecordings(unittest.TestCase):
                     app.keys("v")
                     app.wait_for("AVI file created.\n", count=n, timeout=120)
                     self.check_recording(cwd, "%s, recording %d" % (profile, n))
+                    # Nothing is lost on the way from a webcam whose link
+                    # has no faults, so each recording says its five lines
+                    # and no more.
+                    timing = read_timing(os.path.join(cwd, "input-timing.txt"))
+                    self.assertEqual([t[5] for t in timing], [0] * 60,
+                                     "%s, recording %d: losses in the timing file" % (profile, n))
                 self.assertRegex(app.out, "^" + re.escape(BANNER + mode_line)
-                                 + RECORDING.pattern * 2 + "$")
+                                 + RECORDING_WHOLE.pattern * 2 + "$")
                 app.keys("Escape")
                 self.assertEqual(app.wait_exit(), 1, app.err)
                 ended = read_log(log)[len(started):]
