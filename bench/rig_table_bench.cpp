@@ -5,6 +5,11 @@
 //    best is their quotient); counters: the rows whose later recordings
 //    take more than 1.2 times their best, and frames passed that the truth
 //    says saw some of the other half.
+//  - DriftingRig/<rig>: a display or camera on a clock of its own (59.94
+//    Hz first, then the table's other drifting rows), ten recordings in
+//    one process: each recording's time over its own best (rec01 ... rec10),
+//    their mean and the worst, and the frames passed that the truth says
+//    saw some of the other half.
 //  - VirtualRecording: the CPU one recording costs on the camera model's
 //    default rig, the rig's rendering of its frames included (the first,
 //    which measures the rig, and the next, which keeps what the first
@@ -64,6 +69,53 @@ static void BM_RigTable(benchmark::State &state)
     state.counters["passed_wrong"] = passedWrong;
 }
 BENCHMARK(BM_RigTable)->Iterations(1)->Unit(benchmark::kSecond);
+
+static const int kDriftRecordings = 10;
+
+static void BM_DriftingRig(benchmark::State &state, const char *name)
+{
+    RigRow rows[64];
+    int n = RigTableRows(rows, 64, 320, 240);
+    const RigRow *row = NULL;
+    for (int i = 0; i < n; i++)
+        if (!strcmp(rows[i].name, name))
+            row = &rows[i];
+    if (!row) {
+        state.SkipWithError("no such rig in the table");
+        return;
+    }
+    RigRecording r[kDriftRecordings];
+    for (auto _ : state)
+        RunRigRecordings(&row->settings, &Pictures(), kDriftRecordings, r);
+    double sum = 0, worst = 0;
+    int passedWrong = 0;
+    for (int k = 0; k < kDriftRecordings; k++) {
+        if (!r[k].whole || r[k].bestPeriods <= 0) {
+            state.SkipWithError("a recording wrote no file, or its rig had no best");
+            return;
+        }
+        double ratio = r[k].periods / r[k].bestPeriods;
+        char counter[16];
+        snprintf(counter, sizeof counter, "rec%02d", k + 1);
+        state.counters[counter] = ratio;
+        sum += ratio;
+        worst = ratio > worst ? ratio : worst;
+        passedWrong += r[k].passedWrong;
+    }
+    PrintRigRow(stdout, name, r, kDriftRecordings);
+    fflush(stdout);
+    state.counters["mean"] = sum / kDriftRecordings;
+    state.counters["worst"] = worst;
+    state.counters["passed_wrong"] = passedWrong;
+}
+BENCHMARK_CAPTURE(BM_DriftingRig, 59.94Hz, "59.94 Hz")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, 60.05Hz, "60.05 Hz")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, camera_plus_1000ppm, "camera +1000 ppm")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, camera_minus_1000ppm, "camera -1000 ppm")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, 30.075fps, "30.075 frames/s (Format 7)")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The CPU of a first recording and of the one after it, each against a
 // memcpy of the 60 frames in the same iteration.

@@ -2,7 +2,8 @@
 # Builds and runs the benchmarks, under a private Xvfb when there is no
 # display. Extra arguments go to every benchmark binary. After the live
 # view's and the PPM reader's, the capture on the table of virtual rigs
-# (tools/rig_sim/), in virtual time. The recording's
+# (tools/rig_sim/), in virtual time, and on its drifting rigs (59.94 Hz
+# first) over ten recordings in one process. The recording's
 # capture phase runs on the sim camera, on the emulated USB IIDC camera and
 # on Aravis's in-process fake, each at the camera model's defaults and on a
 # slow, jittery rig; the sim and the emulated camera also with a harsh
@@ -28,7 +29,9 @@ for b in live_view_bench ppm_reader_bench; do
     scripts/with-display.sh "$build/bench/$b" "$@"
 done
 # The capture in virtual time: the table of rigs as ratios to each rig's
-# best, and a recording's CPU against copying its frames. No display.
+# best, the drifting rigs' ten recordings each as ratios to their own
+# bests (their mean and the worst), and a recording's CPU against copying
+# its frames. No display.
 echo "== the capture on virtual rigs"
 "$build/bench/rig_table_bench" "$@"
 in_netns="unshare -n tests/e2e/in_netns.sh"
