@@ -12,9 +12,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tests/rig_sim/sliver_rigs.h"
 #include "tools/rig_sim/rig_pictures.h"
 #include "tools/rig_sim/rig_table.h"
-#include "sliver_rigs.h"
 
 namespace {
 
