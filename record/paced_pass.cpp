@@ -30,6 +30,12 @@ static const long long kSendRoomUs = 2000;
 // sending for the wait and the drawing, and 2.5 ms after it for a late
 // wake-up.
 static const long long kFirstLatestAheadUs = 5000;
+// Frames that did not show only their half, this many of the last
+// kStaleOf judged, say the leads no longer hold: the display's
+// refresh has drifted across one of their ends. The pass stops aiming at
+// more slots rather than spend the rest of them on wrong frames.
+static const int kStaleWrong = 4;
+static const int kStaleOf = 6;
 // After the last half of a pass is sent, its frames come within a readout
 // and a transfer (about a period each) and the queue's own delay: three
 // periods past the last target, whatever is still missing is lost.
@@ -83,6 +89,13 @@ static void Judge(PacedPass *p, int k)
     int off = c->offPicture;
     p->passed[k] = JudgeFrame(c, k);
     p->offPicture[k] = c->offPicture != off;
+    // A frame that did not fit the pictures counts here too: where the
+    // refresh crosses a frame's exposure, rows blend in ways no one
+    // mix of the two pictures fits.
+    int wrong = !p->passed[k];
+    p->recentWrong = ((p->recentWrong << 1) | (unsigned)wrong) & ((1u << kStaleOf) - 1);
+    if (__builtin_popcount(p->recentWrong) >= kStaleWrong)
+        p->stale = 1;
 }
 
 // Judges the frames of the late run that sit in slots: the run has ended,
@@ -207,6 +220,21 @@ static long long SendPaced(PacedPass *p, int k, long long previous, long long an
     return SendHalf(k % 2);
 }
 
+long long PacedApart(const RigTiming *rig)
+{
+    return Periods(rig->newLeadUs - rig->oldLeadUs + kSendRoomUs, rig->periodUs);
+}
+
+void WidenLeads(RigTiming *rig)
+{
+    long long apart = PacedApart(rig);
+    long long more = (apart * rig->periodUs - kSendRoomUs - (rig->newLeadUs - rig->oldLeadUs)) / 2 + 1;
+    if (more < 1)
+        more = 1;
+    rig->newLeadUs += more;
+    rig->oldLeadUs -= more;
+}
+
 void RunPacedPass(PacedPass *p, Capture *c)
 {
     for (int j = 0; j < p->count; j++) {
@@ -220,7 +248,9 @@ void RunPacedPass(PacedPass *p, Capture *c)
     // the two leads needs, with room to send in: a span that only just
     // fits leaves a wake-up nothing to spare, and where the leads sit at
     // the frames' edge (a rolling shutter), about half of them would fail.
-    long long apart = Periods(c->rig->newLeadUs - c->rig->oldLeadUs + kSendRoomUs, period);
+    p->apart = PacedApart(c->rig);
+    p->stale = 0;
+    p->recentWrong = 0;
     // The newest frame already taken is on the grid; waiting for the next
     // one would cost a period at every pass.
     long long anchor = DropQueuedFrames();
@@ -234,7 +264,7 @@ void RunPacedPass(PacedPass *p, Capture *c)
     LateRunClear(&p->run);
     p->aimed = p->finishing = 0;
     long long shownSince = LastHalfSent();
-    for (int j = 0; j < p->count && !FramesGone() && !FramesOutOfTime(); j++) {
+    for (int j = 0; j < p->count && !p->stale && !FramesGone() && !FramesOutOfTime(); j++) {
         int k = p->slots[j];
         long long previous = j > 0 ? p->target[p->slots[j - 1]] : -1;
         BurstFrame *f = &c->timing->frames[k];
@@ -242,7 +272,7 @@ void RunPacedPass(PacedPass *p, Capture *c)
             AimAtShownHalf(p, k, previous, shownSince);
             f->sentUs = shownSince;
         } else {
-            f->sentUs = shownSince = SendPaced(p, k, previous, anchor, apart);
+            f->sentUs = shownSince = SendPaced(p, k, previous, anchor, p->apart);
         }
         p->came[k] = 0;
         p->aimed = j + 1;

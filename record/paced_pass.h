@@ -1,7 +1,9 @@
 // One paced pass over some of a recording's slots: each half sent at the
 // rig's measured lead before a chosen frame of the camera's clock, and the
 // frames that come kept in the slots whose grid places they fall on. A slot
-// whose frame the camera lost or damaged stays empty.
+// whose frame the camera lost or damaged stays empty. A pass whose frames
+// keep showing the wrong half (leads a drifting refresh left behind) stops
+// early rather than spend its every slot on them.
 #ifndef LUMICOR_PACED_PASS_H
 #define LUMICOR_PACED_PASS_H
 
@@ -19,8 +21,14 @@ struct PacedPass {
                                       // while not judged)
     int offPicture[BURST_FRAMES];     // ... or did not fit the references, or stood
                                       // off them further than a shaky mount moves
+    // What its frames said of the rig's leads, set by the pass.
+    int stale;                        // frames showed the other half again and again:
+                                      // it stopped aiming at more slots
     // The pass's own, while it runs.
     Capture *capture;
+    long long apart;                  // periods between the targets of two slots
+    unsigned recentWrong;             // the last frames judged, newest lowest: 1 where
+                                      // one did not show only its half
     int aimed;                        // slots[0 .. aimed) have their targets
     int finishing;                    // every half sent: the wait ends once none is missing
     long long grid;                   // a stamp the camera really delivered, on its frame grid
@@ -34,5 +42,12 @@ struct PacedPass {
 // as no later stamp can move it to another slot, while the pass waits for
 // the next ones: nothing is left to judge when the last frame is in.
 void RunPacedPass(PacedPass *p, Capture *c);
+
+// How many periods apart the halves go on these leads.
+long long PacedApart(const RigTiming *rig);
+
+// Moves the rig's leads apart, each by as much, so that the halves go a
+// period further apart than they did, aimed where they were aimed.
+void WidenLeads(RigTiming *rig);
 
 #endif

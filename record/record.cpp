@@ -14,7 +14,9 @@
 //   3. paced passes: each half sent at the measured lead before one frame
 //      of the camera's clock, the next only once that frame's exposure is
 //      over; later passes take again just the frames that showed the wrong
-//      half or that the camera lost or damaged on the way; a pass whose
+//      half or that the camera lost or damaged on the way; leads that held
+//      and stopped holding (a display on a clock of its own drifts) send
+//      the halves a period further apart at once; a pass whose
 //      frames no longer fit the references (the camera moved, the light
 //      changed) has them taken anew first, with the rig, the way the
 //      first recording takes them;
@@ -80,6 +82,9 @@ static const int kPacedPasses = 8;
 // and where the pass after that says the same, the next recording measures
 // it anew.
 static const int kStaleRigWrong = BURST_FRAMES / 10;
+// Leads a pass bore out in this many frames before they stopped holding
+// held: what changed since is the rig, not the measurement.
+static const int kHeldGood = 3;
 // A pass in which this many of the frames it judged, and more than a
 // quarter of them, did not fit the references says the picture moved or
 // changed: more than a passing hand or one jolt. A later pass takes again
@@ -498,17 +503,18 @@ static PassTally TallyPass(Capture *c, const PacedPass *pass)
 }
 
 // Whether the first pass on these pictures doubts the rig's leads: frames
-// that fit the pictures showed the other half; or, where the pictures are
+// that fit the pictures showed the other half, or kept showing it until
+// the pass stopped (RunPacedPass); or, where the pictures are
 // this recording's own, measured with the rig seconds before, frames did
 // not fit them, which are likelier halves blended by rows, sent on leads a
 // display that stalled meanwhile made wrong, than a camera that moved
 // since. The rig is then measured again at once, once a recording, rather
 // than leaving every frame to the retakes with the half held.
-static int RigDoubted(const Capture *c, int fit, int wrong)
+static int RigDoubted(const Capture *c, int fit, int wrong, int stale)
 {
     if (c->rigMeasuredAgain)
         return 0;
-    return fit ? wrong > kStaleRigWrong : c->picturesOwn;
+    return fit ? wrong > kStaleRigWrong || stale : c->picturesOwn;
 }
 
 // 3. Paced passes: the first over every slot, each later one over the
@@ -535,7 +541,22 @@ static void PacedPasses(Capture *c)
         RunPacedPass(&pass, c);
         PassTally t = TallyPass(c, &pass);
         int fit = PicturesStillFit(c, t.judged, first);
-        if (first && RigDoubted(c, fit, t.wrong)) {
+        // Leads that held a period apart and stopped holding: the display's
+        // refresh drifted across one end of their window, and which end
+        // the frames cannot tell (each shows the other half either way).
+        // A period further apart, aimed where they were, leaves room past
+        // either end (a refresh, where the camera's period is longer than
+        // two refreshes less the window). Frames of such a pass that did not
+        // fit the pictures are likelier the blends of that crossing than a
+        // camera that moved: the next pass tells. Leads that never held (a
+        // first pass that went wrong at once) are doubted instead, below.
+        if (pass.stale && PacedApart(c->rig) == 1 && c->rig->keep && !c->rig->disturbed &&
+            (t.good >= kHeldGood || !c->picturesOwn)) {
+            WidenLeads(c->rig);
+            first = 1;
+            continue;
+        }
+        if (first && RigDoubted(c, fit, t.wrong, pass.stale)) {
             c->rigMeasuredAgain = 1;
             if (MeasureRigAgain(c->rig, c->refs) || fit)
                 continue;
@@ -622,7 +643,8 @@ static int FinishCapture(Capture *c, BurstResult *result)
     // taken again for the stall, and no frame was lost.
     for (int k = 0; k < BURST_FRAMES; k++)
         result->retaken += c->linkLost[k] && !Delivered(&all, c->lostAt[k]);
-    if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !c->rig->keep))
+    if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !c->rig->keep ||
+                              (c->rig->disturbed && c->wrongAtFirst > 0)))
         c->rig->measured = 0;
     // Every recording's first sending, half 0, is a change.
     TakeDownHalf(0);

@@ -425,11 +425,13 @@ static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long period
     // the stray: the probes can then run out with leads a period further
     // apart than the brackets say the rig may need. Kept, that would pace
     // every later recording at half the speed after the host is idle again.
-    // Frames that disagreed say the same of a stalled display or host: the
-    // leads the pacing got from the ones that held serve this recording.
+    // Frames that disagreed (a stalled display or host, or a refresh whose
+    // phase against the frames runs through a cycle of a few frames) leave
+    // leads the pacing got from the ones that held: this recording's first
+    // pass tells whether they serve the next one too.
     rig->keep = Periods(rig->newLeadUs - rig->oldLeadUs, periodUs) ==
-                    Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs) &&
-                !p.b.contradicted;
+                Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs);
+    rig->disturbed = p.b.contradicted;
     rig->measured = 1;
     return 1;
 }

@@ -17,10 +17,14 @@ struct RigTiming {
     long long newLeadUs;
     long long oldLeadUs;
     // 0 when the probes ran out while the halves might yet have gone fewer
-    // periods apart, or when frames disagreed on a lead by more than the
-    // stamps stray (a display or host stalled meanwhile): this recording
-    // paces on the leads, the next measures them again.
+    // periods apart: this recording paces on the leads, the next measures
+    // them again.
     int keep;
+    // 1 when frames disagreed on a lead by more than the stamps stray (a
+    // display or host stalled meanwhile, or a refresh whose phase against
+    // the frames runs through a cycle): the next recording measures again
+    // unless this one's first pass bore every frame out.
+    int disturbed;
 };
 
 // How many whole frame periods apart two halves must go out when the span
