@@ -5,7 +5,10 @@
 //
 //   1. references: each half held until the camera's picture of it
 //      settles, the pictures every frame is checked against, and the
-//      camera's period from their stamps; a later recording keeps the
+//      camera's period from their stamps; then both halves sent again,
+//      and told apart only where the camera comes back to each picture
+//      (a scene that drifts by itself differs from a second before, and
+//      comes back to neither); a later recording keeps the
 //      ones the recording before settled, for as long as its frames fit
 //      them (the fit itself tells, so a stale picture never passes a
 //      wrong frame);
@@ -54,6 +57,7 @@
 #include "record/frame_counts.h"
 #include "record/frame_judge.h"
 #include "record/half_references.h"
+#include "record/halves_come_back.h"
 #include "record/kept.h"
 #include "record/paced_pass.h"
 #include "record/picture/alike_halves.h"
@@ -419,6 +423,16 @@ static void TakeReferencesAndRig(Capture *c)
         timed = TakeReferences(c, sure, &shown, &jitter);
         if (!c->refs->distinct || c->rig->measured || !timed)
             break;
+        // The probes trust the pictures: first the camera must come back
+        // to both. A provisional half 0 may have been what the screen
+        // showed before, and is taken again; sure pictures it does not
+        // come back to changed by themselves, not by the halves.
+        if (!HalvesComeBack(c->refs, c->frame)) {
+            if (c->refs->provisional)
+                continue;
+            c->refs->distinct = 0;
+            break;
+        }
         if (MeasureRig(c->rig, c->refs, c->periodUs, jitter, &shown) || !c->refs->provisional)
             break;
     }

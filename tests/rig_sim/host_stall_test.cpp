@@ -60,8 +60,9 @@ int Gone(void *c) { return HostOf(c)->inner->gone(HostOf(c)->inner->context); }
 TEST(HostStall, AHostStoppedAfterSendingAHalfStillSettlesOnWhatTheCameraSaw) {
     RigPictures pictures;
     ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
-    // After the first half (the first reference) and after the second.
-    for (int after : {1, 2}) {
+    // After the first half (the first reference) and after the second;
+    // after each half sent again for the camera to come back to it.
+    for (int after : {1, 2, 3, 4}) {
         SCOPED_TRACE(after);
         RigSettings s;
         RigSettingsInit(&s, 320, 240, 30.0);

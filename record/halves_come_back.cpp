@@ -1,0 +1,78 @@
+#include "record/halves_come_back.h"
+
+#include "record/feed/frames.h"
+#include "record/feed/halves.h"
+#include "record/picture/frame_shift.h"
+#include "record/picture/frame_tiles.h"
+
+// Two pictures settled a second or so apart can differ by what the camera
+// looks at alone: a camera pointed away from the window, at a scene that
+// drifts by itself (a slow pan, a fake camera's moving ramp). Judged
+// against them, frames of that scene pass for one half or the other, since
+// a frame is matched where it lines up best, in its gain and level. A half
+// sent again shows the camera coming back to its picture within a few
+// frames; a drifting scene has moved on, nearer the newer picture or
+// neither.
+static const int kInARow = 3;
+// A frame shows the half's picture when its distance to the other half's
+// is this many times its distance to the half's own: the settling found
+// the halves at least five times the noise apart, a frame of the half
+// stands about the noise from its picture.
+static const double kNearer = 2.0;
+// Never trust a distance smaller than 8-bit tile means can show.
+static const double kDistanceFloor = 0.05;
+// The settling's bounds: on the camera's stamps less the time the host
+// spent away (a host stopped right after the sending finds only frames
+// stamped long after it, which show the half as well as any), and for a
+// camera whose stamps stand still, on the host's clock
+// (record/half_references.cpp).
+static const long long kSettleLeastUs = 1500000;
+static const int kSettlePeriods = 8;
+static const int kHostBoundTimes = 4;
+// A frame taken within this of its stamp was taken as it came.
+static const long long kTakenWithinUs = 20000;
+// What any rig this program can pace shows this long after a sending is
+// that half (record/half_references.cpp).
+static const long long kShownLeastUs = 500000;
+static const int kShownPeriods = 3;
+
+static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame)
+{
+    long long sent = SendHalf(half);
+    long long bound = AtLeastPeriods(kSettlePeriods, kSettleLeastUs);
+    long long shown = AtLeastPeriods(kShownPeriods, kShownLeastUs);
+    int back = 0, elsewhere = 0;
+    long long away = 0;
+    FrameTiles t;
+    for (;;) {
+        long long stamp = NextFrame(-1, frame);
+        if (stamp < 0)
+            return 1;
+        if (stamp <= sent)
+            continue;
+        if (CameraNow() - stamp - kTakenWithinUs > away)
+            away = CameraNow() - stamp - kTakenWithinUs;
+        if (stamp - sent - away >= bound || CameraNow() - sent - away >= kHostBoundTimes * bound)
+            return 0;
+        TileMeans(frame, refs->width, refs->height, &t);
+        double x, y;
+        double own = ShiftedDistance(&refs->half[half], &t, &x, &y);
+        double other = ShiftedDistance(&refs->half[1 - half], &t, &x, &y);
+        if (own < kDistanceFloor)
+            own = kDistanceFloor;
+        if (other >= kNearer * own) {
+            elsewhere = 0;
+            if (++back == kInARow)
+                return 1;
+        } else {
+            back = 0;
+            if (stamp - sent >= shown && ++elsewhere == kInARow)
+                return 0;
+        }
+    }
+}
+
+int HalvesComeBack(const HalfReferences *refs, unsigned char *frame)
+{
+    return ComesBack(refs, 0, frame) && ComesBack(refs, 1, frame);
+}

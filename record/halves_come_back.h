@@ -1,0 +1,20 @@
+// Whether the camera comes back to each half's picture when the halves are
+// sent again: the proof that the two references differ by the halves and
+// not by what the camera looks at drifting on its own.
+#ifndef LUMICOR_HALVES_COME_BACK_H
+#define LUMICOR_HALVES_COME_BACK_H
+
+#include "record/picture/half_check.h"
+
+// Sends half 0 again, then half 1, as the references took them, and reads
+// the frames stamped after each. A half comes back once three frames in a
+// row show refs' picture of it, clearly nearer it than the other half's;
+// it does not once three in a row stamped long enough after the sending
+// for any rig to show it do not, or the settling's bound passes on the
+// camera's stamps first. 1 when both came back (half 1 is then up, as the
+// references left it); 1 as well when the camera gives no frame, which
+// says nothing of the pictures and the capture finds out anyway. `frame`
+// is scratch space for one frame.
+int HalvesComeBack(const HalfReferences *refs, unsigned char *frame);
+
+#endif
