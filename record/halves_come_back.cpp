@@ -36,11 +36,12 @@ static const long long kTakenWithinUs = 20000;
 static const long long kShownLeastUs = 500000;
 static const int kShownPeriods = 3;
 
-static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame)
+static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame,
+                     const ShownHalfSink *shown)
 {
     long long sent = SendHalf(half);
     long long bound = AtLeastPeriods(kSettlePeriods, kSettleLeastUs);
-    long long shown = AtLeastPeriods(kShownPeriods, kShownLeastUs);
+    long long showsBy = AtLeastPeriods(kShownPeriods, kShownLeastUs);
     int back = 0, elsewhere = 0;
     long long away = 0;
     FrameTiles t;
@@ -62,17 +63,19 @@ static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame)
             own = kDistanceFloor;
         if (other >= kNearer * own) {
             elsewhere = 0;
-            if (++back == kInARow)
+            if (++back == kInARow) {
+                HandShownHalf(shown, half, sent, stamp, frame);
                 return 1;
+            }
         } else {
             back = 0;
-            if (stamp - sent >= shown && ++elsewhere == kInARow)
+            if (stamp - sent >= showsBy && ++elsewhere == kInARow)
                 return 0;
         }
     }
 }
 
-int HalvesComeBack(const HalfReferences *refs, unsigned char *frame)
+int HalvesComeBack(const HalfReferences *refs, unsigned char *frame, const ShownHalfSink *shown)
 {
-    return ComesBack(refs, 0, frame) && ComesBack(refs, 1, frame);
+    return ComesBack(refs, 0, frame, shown) && ComesBack(refs, 1, frame, shown);
 }

@@ -4,6 +4,7 @@
 #ifndef LUMICOR_HALVES_COME_BACK_H
 #define LUMICOR_HALVES_COME_BACK_H
 
+#include "record/feed/frames.h"
 #include "record/picture/half_check.h"
 
 // Sends half 0 again, then half 1, as the references took them, and reads
@@ -14,7 +15,9 @@
 // camera's stamps first. 1 when both came back (half 1 is then up, as the
 // references left it); 1 as well when the camera gives no frame, which
 // says nothing of the pictures and the capture finds out anyway. `frame`
-// is scratch space for one frame.
-int HalvesComeBack(const HalfReferences *refs, unsigned char *frame);
+// is scratch space for one frame. The frame that ends each half's run
+// showed that half and goes to `shown` as a frame of the recording, to be
+// judged with the rest once the pictures stand.
+int HalvesComeBack(const HalfReferences *refs, unsigned char *frame, const ShownHalfSink *shown);
 
 #endif

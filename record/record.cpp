@@ -427,7 +427,7 @@ static void TakeReferencesAndRig(Capture *c)
         // to both. A provisional half 0 may have been what the screen
         // showed before, and is taken again; sure pictures it does not
         // come back to changed by themselves, not by the halves.
-        if (!HalvesComeBack(c->refs, c->frame)) {
+        if (!HalvesComeBack(c->refs, c->frame, &shown)) {
             if (c->refs->provisional)
                 continue;
             c->refs->distinct = 0;
