@@ -126,15 +126,10 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         s.t[j] = &room->ring[j];
     arrival->n = 0;
     int seen = 0;
-    long long bound = AtLeastPeriods(kSettlePeriods, kSettleLeastUs);
-    // The bound is on the camera's time, its frames' stamps, less the time
-    // the host spent away: a host stopped for a while after the sending
-    // (swapped out, a busy machine) finds only what the camera's ring kept
-    // meanwhile, and then frames stamped long after the sending; those show
-    // the half as well as any, and are given their time. The host's clock
-    // ends only a camera whose stamps stand still.
-    long long newest = sent, away = 0;
-    while (newest - sent - away < bound && CameraNow() - sent - away < kHostBoundTimes * bound) {
+    HalfWait wait;
+    HalfWaitStart(&wait, sent);
+    long long newest = sent;
+    while (!HalfWaitOver(&wait, newest)) {
         long long stamp = NextFrame(-1, frame);
         if (stamp < 0) {
             refs->starved = 1;
@@ -145,9 +140,7 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         if (stamp <= sent)
             continue;
         newest = stamp;
-        // How long the frame waited for the host, beyond a moment.
-        if (CameraNow() - stamp - kTakenWithinUs > away)
-            away = CameraNow() - stamp - kTakenWithinUs;
+        HalfWaitSaw(&wait, stamp);
         seen++;
         if (s.n == kSettleFrames) {
             ShiftedTiles *oldest = s.t[0];
@@ -191,10 +184,32 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         return 1;
     }
     // The halves were never seen, not seen alike.
-    if (FramesTooFewToSettle(seen, newest - sent - away, FeedInUse()->framesPerSecond))
+    if (FramesTooFewToSettle(seen, newest - sent - wait.away, FeedInUse()->framesPerSecond))
         refs->scarce = 1;
     return 0;
 }
+
+void HalfWaitStart(HalfWait *w, long long sent)
+{
+    w->sent = sent;
+    w->bound = AtLeastPeriods(kSettlePeriods, kSettleLeastUs);
+    w->away = 0;
+}
+
+void HalfWaitSaw(HalfWait *w, long long stamp)
+{
+    long long waited = CameraNow() - stamp - kTakenWithinUs;
+    if (waited > w->away)
+        w->away = waited;
+}
+
+int HalfWaitOver(const HalfWait *w, long long newest)
+{
+    return newest - w->sent - w->away >= w->bound ||
+           CameraNow() - w->sent - w->away >= kHostBoundTimes * w->bound;
+}
+
+long long HalfShownUs(void) { return AtLeastPeriods(kShownPeriods, kShownLeastUs); }
 
 int FramesTooFewToSettle(int seen, long long spanUs, double framesPerSecond)
 {
@@ -240,7 +255,7 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     refs->provisional = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
     long long shownUs = rig->measured ? rig->newLeadUs + rig->jitterUs
-                                   : AtLeastPeriods(kShownPeriods, kShownLeastUs);
+                                   : HalfShownUs();
     // Once the rig is known, half 1 comes first: the recording starts with
     // half 0, which is then on screen already.
     int first = rig->measured ? 1 : 0;

@@ -24,4 +24,28 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
 // needs. A camera that sends them all and never settles sees no difference.
 int FramesTooFewToSettle(int seen, long long spanUs, double framesPerSecond);
 
+// The wait for the camera to show a half sent at `sent`, bounded on the
+// camera's time (its frames' stamps) less the time the host spent away: a
+// host stopped for a while after the sending (swapped out, a busy machine)
+// finds only what the camera's ring kept meanwhile, and then frames stamped
+// long after the sending; those show the half as well as any, and are
+// given their time. The host's clock ends only a camera whose stamps stand
+// still. The settling of each reference and the halves' coming back to
+// them wait alike.
+struct HalfWait {
+    long long sent;
+    long long bound;   // on the camera's time less `away`
+    long long away;    // the longest a frame waited for the host, beyond a moment
+};
+
+void HalfWaitStart(HalfWait *w, long long sent);
+// A frame stamped `stamp` has just been taken.
+void HalfWaitSaw(HalfWait *w, long long stamp);
+// Whether the wait is over, its newest frame stamped `newest`.
+int HalfWaitOver(const HalfWait *w, long long newest);
+
+// How long after a sending any rig this program can pace shows that half,
+// while the rig's own lead is not known.
+long long HalfShownUs(void);
+
 #endif

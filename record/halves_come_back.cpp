@@ -2,6 +2,7 @@
 
 #include "record/feed/frames.h"
 #include "record/feed/halves.h"
+#include "record/half_references.h"
 #include "record/picture/frame_shift.h"
 #include "record/picture/frame_tiles.h"
 
@@ -21,29 +22,15 @@ static const int kInARow = 3;
 static const double kNearer = 2.0;
 // Never trust a distance smaller than 8-bit tile means can show.
 static const double kDistanceFloor = 0.05;
-// The settling's bounds: on the camera's stamps less the time the host
-// spent away (a host stopped right after the sending finds only frames
-// stamped long after it, which show the half as well as any), and for a
-// camera whose stamps stand still, on the host's clock
-// (record/half_references.cpp).
-static const long long kSettleLeastUs = 1500000;
-static const int kSettlePeriods = 8;
-static const int kHostBoundTimes = 4;
-// A frame taken within this of its stamp was taken as it came.
-static const long long kTakenWithinUs = 20000;
-// What any rig this program can pace shows this long after a sending is
-// that half (record/half_references.cpp).
-static const long long kShownLeastUs = 500000;
-static const int kShownPeriods = 3;
 
 static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame,
                      const ShownHalfSink *shown)
 {
     long long sent = SendHalf(half);
-    long long bound = AtLeastPeriods(kSettlePeriods, kSettleLeastUs);
-    long long showsBy = AtLeastPeriods(kShownPeriods, kShownLeastUs);
+    HalfWait wait;
+    HalfWaitStart(&wait, sent);
+    long long showsBy = HalfShownUs();
     int back = 0, elsewhere = 0;
-    long long away = 0;
     FrameTiles t;
     for (;;) {
         long long stamp = NextFrame(-1, frame);
@@ -51,9 +38,8 @@ static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame,
             return 1;
         if (stamp <= sent)
             continue;
-        if (CameraNow() - stamp - kTakenWithinUs > away)
-            away = CameraNow() - stamp - kTakenWithinUs;
-        if (stamp - sent - away >= bound || CameraNow() - sent - away >= kHostBoundTimes * bound)
+        HalfWaitSaw(&wait, stamp);
+        if (HalfWaitOver(&wait, stamp))
             return 0;
         TileMeans(frame, refs->width, refs->height, &t);
         double x, y;
