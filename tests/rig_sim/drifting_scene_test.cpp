@@ -7,13 +7,9 @@
 // few frames instead of writing its 60, taken after the fixed wait.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "record/burst.h"
 #include "record/feed/feed.h"
-#include "record/kept.h"
-#include "tests/support/capture_stdout.h"
+#include "tests/rig_sim/first_burst.h"
 #include "tools/rig_sim/rig_sim.h"
 
 namespace {
@@ -99,29 +95,20 @@ TEST(DriftingScene, ACameraLookingElsewhereRecordsSixtyFramesAfterTheFixedWait) 
         feed.sleepUntil = SleepUntil;
         feed.gone = Gone;
         feed.events = NULL;
-        FeedUse(&feed);
-        Kept kept;
-        KeptForget(&kept);
-        BurstPattern pattern = {0, 0x5EEDull};
-        size_t frameSize = (size_t)320 * 240 * 3;
-        std::vector<unsigned char> store(frameSize * BURST_FRAMES);
         static BurstTiming timing;
-        BurstResult result;
-        StdoutCapture capture;
-        int whole = CaptureBurst(&kept, pattern, store.data(), frameSize, &timing, &result);
-        std::string said = capture.Finish();
-        FeedUse(NULL);
-        EXPECT_EQ(said, kCannotTell);
-        EXPECT_EQ(whole, 1);
-        EXPECT_EQ(result.got, BURST_FRAMES);
-        EXPECT_EQ(result.outOfTime, 0);
+        static FirstBurst run;
+        RunFirstBurst(&feed, &timing, &run);
+        EXPECT_EQ(run.said, kCannotTell);
+        EXPECT_EQ(run.whole, 1);
+        EXPECT_EQ(run.result.got, BURST_FRAMES);
+        EXPECT_EQ(run.result.outOfTime, 0);
         for (int k = 0; k < BURST_FRAMES; k++) {
             EXPECT_EQ(timing.frames[k].check, FRAME_UNCHECKED) << "frame " << k;
             // Each frame after the wait that lets it begin after its half.
             EXPECT_GE(timing.frames[k].stampUs - timing.frames[k].sentUs, 200000) << "frame " << k;
         }
         // Nothing of these pictures is kept for the next recording to trust.
-        EXPECT_EQ(kept.references.distinct, 0);
+        EXPECT_EQ(run.kept.references.distinct, 0);
         SimRigFree(sim);
     }
 }

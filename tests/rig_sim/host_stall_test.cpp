@@ -6,13 +6,9 @@
 // halves apart" or frames said not to arrive.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "record/burst.h"
 #include "record/feed/feed.h"
-#include "record/kept.h"
-#include "tests/support/capture_stdout.h"
+#include "tests/rig_sim/first_burst.h"
 #include "tools/rig_sim/rig_sim.h"
 
 namespace {
@@ -80,21 +76,12 @@ TEST(HostStall, AHostStoppedAfterSendingAHalfStillSettlesOnWhatTheCameraSaw) {
         feed.sleepUntil = SleepUntil;
         feed.gone = Gone;
         feed.events = NULL;
-        FeedUse(&feed);
-        Kept kept;
-        KeptForget(&kept);
-        BurstPattern pattern = {0, 0x5EEDull};
-        size_t frameSize = (size_t)320 * 240 * 3;
-        std::vector<unsigned char> store(frameSize * BURST_FRAMES);
         static BurstTiming timing;
-        BurstResult result;
-        StdoutCapture capture;
-        int whole = CaptureBurst(&kept, pattern, store.data(), frameSize, &timing, &result);
-        std::string said = capture.Finish();
-        FeedUse(NULL);
-        EXPECT_EQ(said, "");
-        EXPECT_EQ(whole, 1);
-        EXPECT_EQ(result.failed, 0);
+        static FirstBurst run;
+        RunFirstBurst(&feed, &timing, &run);
+        EXPECT_EQ(run.said, "");
+        EXPECT_EQ(run.whole, 1);
+        EXPECT_EQ(run.result.failed, 0);
         for (int k = 0; k < BURST_FRAMES; k++)
             EXPECT_EQ(timing.frames[k].check, FRAME_PASSED) << "frame " << k;
         SimRigFree(sim);
