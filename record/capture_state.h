@@ -32,6 +32,7 @@ struct Capture {
     int rigMeasuredAgain;         // a pass's frames did not bear the rig out; it was
                                   // measured again
     long long periodUs;           // the period from the references' stamps; 0 when unknown
+    long long deadlineUs;         // the recording's bound, on the camera's clock
     int taken[BURST_FRAMES];      // the slot holds a frame taken for it
     int good[BURST_FRAMES];       // ... and that frame showed only its half
     int linkLost[BURST_FRAMES];   // a pass found the slot's frame lost or damaged on the way

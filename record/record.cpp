@@ -70,10 +70,17 @@ static const char TimingFileName[] = "input-timing.txt";
 
 // Halves the camera cannot tell apart are given this long to show: a frame
 // stamped two periods after its half went out began its exposure after it
-// on a camera whose exposure and readout take less; and three periods a
-// frame keep 60 of them within a recording's bound of 240.
+// on a camera whose exposure and readout take less, and the least covers a
+// display's own delay before a fast camera's two periods do.
 static const long long kBlindDelayLeastUs = 200000;
 static const int kBlindDelayPeriods = 2;
+// Frames taken after that wait get sixty of them from the moment the
+// capture turns to them, each with this many periods more: the frame the
+// wait ends in, and a link's losses (one that damages every other frame
+// costs two or three periods a frame; twice that is room for a busy host).
+// At 30 frames/s that is more than the recording's 20 s from its start,
+// where sixty 200 ms waits already take 12 s.
+static const int kUncheckedSlackPeriods = 6;
 // Retaking one half's frame with the half held gives up after this: the
 // frames in flight, the one that saw the half arrive, and a few more.
 static const long long kHalfBoundLeastUs = 2000000;
@@ -113,7 +120,7 @@ static long long ShortestPeriodUs(void);
 static void TakeAlikeHalves(Capture *c);
 static int ReferencesKept(Capture *c, Kept *kept, uint64_t pattern);
 static void TakeReferencesAndRig(Capture *c);
-static void SayIfUnchecked(const Capture *c);
+static void TurnToUnchecked(Capture *c);
 static void PacedPasses(Capture *c);
 static void RetakeWithHalfHeld(Capture *c);
 static int FinishCapture(Capture *c, BurstResult *result);
@@ -255,10 +262,8 @@ int CaptureBurst(Kept *kept, BurstPattern pattern, unsigned char *store, size_t 
     }
     // The bound follows the camera's own rate: a slow camera needs its 60
     // frames' worth of periods whatever the program does.
-    long long bound;
-    bound = RecordingBoundUs(FeedInUse()->framesPerSecond);
-    result->boundSeconds = (int)((bound + 999999) / 1000000);
-    FramesDeadline(timing->startUs + bound);
+    c.deadlineUs = timing->startUs + RecordingBoundUs(FeedInUse()->framesPerSecond);
+    FramesDeadline(c.deadlineUs);
     FramesLogStamps(c.deliveries, CAPTURE_DELIVERIES);
 
     if (pattern.alike) {
@@ -266,10 +271,11 @@ int CaptureBurst(Kept *kept, BurstPattern pattern, unsigned char *store, size_t 
     } else {
         if (!ReferencesKept(&c, kept, pattern.fingerprint))
             TakeReferencesAndRig(&c);
-        SayIfUnchecked(&c);
+        TurnToUnchecked(&c);
         PacedPasses(&c);
         RetakeWithHalfHeld(&c);
     }
+    result->boundSeconds = (int)((c.deadlineUs - timing->startUs + 999999) / 1000000);
     whole = FinishCapture(&c, result);
 
 done:
@@ -443,10 +449,23 @@ static void TakeReferencesAndRig(Capture *c)
         c->periodUs = c->rig->periodUs;
 }
 
-static void SayIfUnchecked(const Capture *c)
+// Where the halves cannot be checked, says so, and gives the frames taken
+// after the fixed wait their own time (kUncheckedSlackPeriods), never past
+// the longest bound a recording has.
+static void TurnToUnchecked(Capture *c)
 {
     if (c->refs->distinct || c->refs->starved || FramesGone() || FramesOutOfTime())
         return;
+    long long wait = AtLeastPeriods(kBlindDelayPeriods, kBlindDelayLeastUs) +
+                     AtLeastPeriods(kUncheckedSlackPeriods, 0);
+    long long until = CameraNow() + BURST_FRAMES * wait;
+    long long latest = c->timing->startUs + RECORDING_BOUND_MAX_S * 1000000LL;
+    if (until > latest)
+        until = latest;
+    if (until > c->deadlineUs) {
+        c->deadlineUs = until;
+        FramesDeadline(until);
+    }
     if (c->refs->scarce)
         printf("Most of the camera's frames are not arriving (a busy or faulty link?); the "
                "pattern halves cannot be checked, and frames are taken after a fixed wait, "
@@ -479,7 +498,7 @@ static void TakeReferencesAnew(Capture *c)
     c->picturesRetaken = 1;
     c->rig->measured = 0;
     TakeReferencesAndRig(c);
-    SayIfUnchecked(c);
+    TurnToUnchecked(c);
 }
 
 // What one paced pass brought, over the slots it took.

@@ -69,11 +69,13 @@ TEST(DriftingScene, ACameraLookingElsewhereRecordsSixtyFramesAfterTheFixedWait) 
     ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
     // Still, as slow as the fake's ramp seen binned 6 x 6, and faster; on
     // a clean link and on one that damages four frames in ten, as the
-    // fake's does losing 30 packets in a thousand.
+    // fake's does losing 30 packets in a thousand; and on one that damages
+    // seven in ten, where sixty fixed waits and the frames lost after them
+    // take longer than the 20 s a recording has from its start.
     struct Case {
         double px;
         int damagedPerThousand;
-    } cases[] = {{0.0, 0}, {1.0 / 6, 0}, {0.5, 0}, {0.0, 400}, {1.0 / 6, 400}};
+    } cases[] = {{0.0, 0}, {1.0 / 6, 0}, {0.5, 0}, {0.0, 400}, {1.0 / 6, 400}, {1.0 / 6, 700}};
     for (const Case &c : cases) {
         double px = c.px;
         SCOPED_TRACE(testing::Message() << px << " px a frame, " << c.damagedPerThousand
