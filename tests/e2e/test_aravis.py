@@ -16,7 +16,7 @@ import unittest
 from fractions import Fraction
 
 import harness
-from harness import BANNER, RECORDING, RECORDING_UNCHECKED, Lumicor
+from harness import BANNER, NOT_ARRIVING, RECORDING, RECORDING_UNCHECKED, UNCHECKED, Lumicor
 from test_recording import write_quadrant_pattern
 from test_sync import SyncedRecording
 
@@ -414,7 +414,7 @@ class LossyGigELink(unittest.TestCase):
                 app.keys("Escape")
                 self.assertEqual(app.wait_exit(), 1)
 
-    def lossy_recording(self, fake_args):
+    def lossy_recording(self, fake_args, verdicts=(UNCHECKED,)):
         cwd, app, lines, _ = self.live(fake_args)
         # A lossy link is one state, not news every few frames.
         self.assertLessEqual(len(lines), 2, "the state flaps: %r" % lines)
@@ -428,15 +428,17 @@ class LossyGigELink(unittest.TestCase):
         self.assertIn("AVI file created.\n", app.out[before:])
         offsets = self.check_video(cwd)
         # The halves cannot be told apart on a camera that does not look at
-        # the window: one line says so, among the recording's own lines. A
-        # link this bad may say its state once more, in a recording of
-        # many seconds; not a line per flap.
+        # the window: one line says so, among the recording's own lines
+        # (one of `verdicts`). A link this bad may say its state once more,
+        # in a recording of many seconds; not a line per flap.
         out = app.out[before:]
         states = [l + "\n" for l in out.splitlines() if l + "\n" in (DAMAGED, AGAIN, STALLED)]
         self.assertLessEqual(len(lines) + len(states), 3, "the state flaps: %r" % (lines + states))
         for line in set(states):
             out = out.replace(line, "")
-        self.assertRegex(out, "^" + RECORDING_UNCHECKED.pattern + "$")
+        said = "(?:" + "|".join(re.escape(v) for v in verdicts) + ")"
+        self.assertRegex(out, "^" + RECORDING_UNCHECKED.pattern.replace(re.escape(UNCHECKED), said)
+                         + "$")
         self.assertEqual(len(offsets), 60)
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
@@ -445,7 +447,9 @@ class LossyGigELink(unittest.TestCase):
         self.lossy_recording("-r 5")
 
     def test_30_per_thousand_records_60_whole_frames(self):
-        self.lossy_recording("-r 30")
+        # About half the frames come whole, where the halves' settling stops
+        # trusting so few and blames the link instead: either is true.
+        self.lossy_recording("-r 30", (UNCHECKED, NOT_ARRIVING))
 
 
 if __name__ == "__main__":
