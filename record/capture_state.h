@@ -39,6 +39,11 @@ struct Capture {
     long long lostAt[BURST_FRAMES];   // ... the time of the grid place it should have filled
     int early[BURST_FRAMES];      // the references or the rig's probes took its frame, not
                                   // yet judged
+    int comeBackPending;          // the pictures were taken, the rig measured on them, and
+                                  // the camera's coming back to them is yet to be seen in
+                                  // the frames of the first pass
+    int settledOver[BURST_FRAMES];   // the slot held a frame when the pictures settled:
+                                  // the references' own, or one from before them
     int wrongAtFirst;             // frames the first paced pass took that showed the wrong half
     int offPicture;               // frames of the pass being judged that did not fit the
                                   // references at all, or only in part, or stood further

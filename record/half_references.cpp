@@ -253,6 +253,7 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     refs->starved = 0;
     refs->scarce = 0;
     refs->provisional = 0;
+    refs->cameBack[0].n = refs->cameBack[1].n = 0;
     memset(&refs->bands, 0, sizeof refs->bands);
     long long shownUs = rig->measured ? rig->newLeadUs + rig->jitterUs
                                    : HalfShownUs();

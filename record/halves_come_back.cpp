@@ -23,9 +23,22 @@ static const double kNearer = 2.0;
 // Never trust a distance smaller than 8-bit tile means can show.
 static const double kDistanceFloor = 0.05;
 
-static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame,
+// Whether tiles `t` stand clearly nearer half h's picture than the other's.
+static int NearerOwn(const HalfReferences *refs, int half, const FrameTiles *t)
+{
+    double x, y;
+    double own = ShiftedDistance(&refs->half[half], t, &x, &y);
+    double other = ShiftedDistance(&refs->half[1 - half], t, &x, &y);
+    if (own < kDistanceFloor)
+        own = kDistanceFloor;
+    return other >= kNearer * own;
+}
+
+static int ComesBack(HalfReferences *refs, int half, unsigned char *frame,
                      const ShownHalfSink *shown)
 {
+    HalfArrival *arrival = &refs->cameBack[half];
+    arrival->n = 0;
     long long sent = SendHalf(half);
     HalfWait wait;
     HalfWaitStart(&wait, sent);
@@ -42,12 +55,11 @@ static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame,
         if (HalfWaitOver(&wait, stamp))
             return 0;
         TileMeans(frame, refs->width, refs->height, &t);
-        double x, y;
-        double own = ShiftedDistance(&refs->half[half], &t, &x, &y);
-        double other = ShiftedDistance(&refs->half[1 - half], &t, &x, &y);
-        if (own < kDistanceFloor)
-            own = kDistanceFloor;
-        if (other >= kNearer * own) {
+        if (arrival->n < HALF_ARRIVAL_FRAMES) {
+            arrival->afterUs[arrival->n] = stamp - sent;
+            arrival->t[arrival->n++] = t;
+        }
+        if (NearerOwn(refs, half, &t)) {
             elsewhere = 0;
             if (++back == kInARow) {
                 HandShownHalf(shown, half, sent, stamp, frame);
@@ -61,7 +73,25 @@ static int ComesBack(const HalfReferences *refs, int half, unsigned char *frame,
     }
 }
 
-int HalvesComeBack(const HalfReferences *refs, unsigned char *frame, const ShownHalfSink *shown)
+int HalvesComeBack(HalfReferences *refs, unsigned char *frame, const ShownHalfSink *shown)
 {
     return ComesBack(refs, 0, frame, shown) && ComesBack(refs, 1, frame, shown);
+}
+
+int HalvesFollowedInSlots(const HalfReferences *refs, const unsigned char *store,
+                          size_t frameSize, const int *fresh, int count)
+{
+    int run = 0;
+    FrameTiles t;
+    for (int k = 0; k < count; k++) {
+        if (!fresh[k]) {
+            run = 0;
+            continue;
+        }
+        TileMeans(store + (size_t)k * frameSize, refs->width, refs->height, &t);
+        run = NearerOwn(refs, k % 2, &t) ? run + 1 : 0;
+        if (run == 2 * kInARow)
+            return 1;
+    }
+    return 0;
 }

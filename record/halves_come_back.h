@@ -17,7 +17,18 @@
 // says nothing of the pictures and the capture finds out anyway. `frame`
 // is scratch space for one frame. The frame that ends each half's run
 // showed that half and goes to `shown` as a frame of the recording, to be
-// judged with the rest once the pictures stand.
-int HalvesComeBack(const HalfReferences *refs, unsigned char *frame, const ShownHalfSink *shown);
+// judged with the rest once the pictures stand. The first frames after each
+// sending go to refs->cameBack: the rig's probes start from them too.
+int HalvesComeBack(HalfReferences *refs, unsigned char *frame, const ShownHalfSink *shown);
+
+// Whether frames of the recording sent after the references settled show
+// the camera following the halves from one frame to the next: kInARow of
+// each half among consecutive slots (slot k holds a frame of half k % 2,
+// `fresh` says which hold one sent after they settled), every one as clearly nearer its
+// own half's picture as HalvesComeBack asks. A scene that drifts by itself
+// cannot follow the halves at the camera's rate, so this proves what the
+// halves sent again and held would, without holding them.
+int HalvesFollowedInSlots(const HalfReferences *refs, const unsigned char *store,
+                          size_t frameSize, const int *fresh, int count);
 
 #endif

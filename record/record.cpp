@@ -5,10 +5,12 @@
 //
 //   1. references: each half held until the camera's picture of it
 //      settles, the pictures every frame is checked against, and the
-//      camera's period from their stamps; then both halves sent again,
-//      and told apart only where the camera comes back to each picture
+//      camera's period from their stamps; told apart only where the
+//      camera comes back to each picture when the halves are sent again
 //      (a scene that drifts by itself differs from a second before, and
-//      comes back to neither); a later recording keeps the
+//      comes back to neither), which the first paced pass's frames show
+//      as they alternate, or else both halves sent again and held; a
+//      later recording keeps the
 //      ones the recording before settled, for as long as its frames fit
 //      them (the fit itself tells, so a stale picture never passes a
 //      wrong frame);
@@ -119,7 +121,8 @@ static void CloseCapture(Capture *c);
 static long long ShortestPeriodUs(void);
 static void TakeAlikeHalves(Capture *c);
 static int ReferencesKept(Capture *c, Kept *kept, uint64_t pattern);
-static void TakeReferencesAndRig(Capture *c);
+static void TakeReferencesAndRig(Capture *c, int sure);
+static int HalvesFollowed(Capture *c);
 static void TurnToUnchecked(Capture *c);
 static void PacedPasses(Capture *c);
 static void RetakeWithHalfHeld(Capture *c);
@@ -270,7 +273,7 @@ int CaptureBurst(Kept *kept, BurstPattern pattern, unsigned char *store, size_t 
         TakeAlikeHalves(&c);
     } else {
         if (!ReferencesKept(&c, kept, pattern.fingerprint))
-            TakeReferencesAndRig(&c);
+            TakeReferencesAndRig(&c, 0);
         TurnToUnchecked(&c);
         PacedPasses(&c);
         RetakeWithHalfHeld(&c);
@@ -415,24 +418,35 @@ static int TakeReferences(Capture *c, int sure, const ShownHalfSink *shown, long
 }
 
 // 1 and 2. The references, then, while the rig is not known, its probes.
-// Half 0's picture may have been taken on its change alone (provisional);
-// when the probes never saw the halves come back to the pictures, both are
-// taken again, the first one late enough to be sure.
-static void TakeReferencesAndRig(Capture *c)
+// The probes trust the pictures, which the camera must yet be seen coming
+// back to: a scene that drifts by itself differs from a second before
+// too. That is seen at no cost in the first paced pass, whose frames
+// alternate the halves at the camera's rate (comeBackPending, settled by
+// HalvesFollowed); only where the probes could not measure the rig are
+// the halves sent again and held first. Half 0's picture may have been
+// taken on its change alone (provisional); when the camera does not come
+// back to it, both are taken again, the first one late enough to be sure.
+// `sure` asks for that from the start.
+static void TakeReferencesAndRig(Capture *c, int sure)
 {
     c->picturesOwn = 1;
+    c->comeBackPending = 0;
     long long jitter = 0;
     int timed = 0;
     ShownHalfSink shown = {KeepShownHalf, c};
-    for (int sure = 0; sure < 2; sure++) {
+    for (; sure < 2; sure++) {
         JudgeEarlyFrames(c, 0);
         timed = TakeReferences(c, sure, &shown, &jitter);
+        memcpy(c->settledOver, c->taken, sizeof c->settledOver);
         if (!c->refs->distinct || c->rig->measured || !timed)
             break;
-        // The probes trust the pictures: first the camera must come back
-        // to both. A provisional half 0 may have been what the screen
-        // showed before, and is taken again; sure pictures it does not
-        // come back to changed by themselves, not by the halves.
+        if (MeasureRig(c->rig, c->refs, c->periodUs, jitter, &shown)) {
+            c->comeBackPending = 1;
+            break;
+        }
+        // Sure pictures the camera does not come back to changed by
+        // themselves, not by the halves; a provisional half 0 may have been
+        // what the screen showed before, and is taken again.
         if (!HalvesComeBack(c->refs, c->frame, &shown)) {
             if (c->refs->provisional)
                 continue;
@@ -447,6 +461,35 @@ static void TakeReferencesAndRig(Capture *c)
     // one; the passes aim at the rig's, kept from when it was measured.
     if (!timed)
         c->periodUs = c->rig->periodUs;
+}
+
+// Whether the camera came back to the pictures the first pass's frames
+// were judged against: in those frames, or, where they do not show it
+// (too few in a row right), with the halves sent again and held. Where it
+// did not, nothing judged against them stands: the pictures are taken
+// again, sure, or the halves cannot be told apart. 1 when they stand.
+static int HalvesFollowed(Capture *c)
+{
+    c->comeBackPending = 0;
+    int fresh[BURST_FRAMES];
+    for (int k = 0; k < BURST_FRAMES; k++)
+        fresh[k] = c->taken[k] && !c->settledOver[k];
+    if (HalvesFollowedInSlots(c->refs, c->store, c->frameSize, fresh, BURST_FRAMES))
+        return 1;
+    if (HalvesComeBack(c->refs, c->frame, NULL))
+        return 1;
+    memset(c->taken, 0, sizeof c->taken);
+    memset(c->good, 0, sizeof c->good);
+    memset(c->early, 0, sizeof c->early);
+    memset(c->linkLost, 0, sizeof c->linkLost);
+    c->wrongAtFirst = 0;
+    c->rig->measured = 0;
+    if (c->refs->provisional)
+        TakeReferencesAndRig(c, 1);
+    else
+        c->refs->distinct = 0;
+    TurnToUnchecked(c);
+    return 0;
 }
 
 // Where the halves cannot be checked, says so, and gives the frames taken
@@ -497,7 +540,7 @@ static void TakeReferencesAnew(Capture *c)
            "the pictures of the two halves were taken again.\n");
     c->picturesRetaken = 1;
     c->rig->measured = 0;
-    TakeReferencesAndRig(c);
+    TakeReferencesAndRig(c, 0);
     TurnToUnchecked(c);
 }
 
@@ -573,6 +616,13 @@ static void PacedPasses(Capture *c)
         c->offPicture = 0;
         RunPacedPass(&pass, c);
         PassTally t = TallyPass(c, &pass);
+        // The first pass on pictures this recording took tells whether the
+        // camera comes back to them; frames judged against pictures it does
+        // not come back to do not stand.
+        if (c->comeBackPending && !HalvesFollowed(c)) {
+            first = 1;
+            continue;
+        }
         int fit = PicturesStillFit(c, t.judged, first);
         // Leads that held a period apart and stopped holding: the display's
         // refresh drifted across one end of their window, and which end
@@ -676,6 +726,10 @@ static int FinishCapture(Capture *c, BurstResult *result)
     // taken again for the stall, and no frame was lost.
     for (int k = 0; k < BURST_FRAMES; k++)
         result->retaken += c->linkLost[k] && !Delivered(&all, c->lostAt[k]);
+    // Pictures the camera was never seen coming back to (the recording
+    // ended before a pass) are not kept for the next one to trust.
+    if (c->comeBackPending)
+        c->rig->measured = 0;
     if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !c->rig->keep ||
                               (c->rig->disturbed && c->wrongAtFirst > 0)))
         c->rig->measured = 0;

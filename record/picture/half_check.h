@@ -33,6 +33,7 @@ struct HalfReferences {
     int scarce;           // 1 when too few frames came for a half to settle
     int provisional;      // half 0 may be what the screen showed before it
     HalfArrival arrival[2];
+    HalfArrival cameBack[2];   // the same for each half sent again (halves_come_back.h)
 };
 
 // A frame shows only half h when no band of it holds more than 1.5% of the

@@ -340,24 +340,33 @@ static void SendProbe(Prober *p, long long lead, long long due)
     s->at = SendHalf(s->half);
 }
 
+// What one sending's first frames showed, stamped the lead after it
+// that `a` holds; `overOther` where the other half was on screen before.
+static void ObserveArrival(LeadBrackets *b, const HalfReferences *refs, const HalfArrival *a,
+                           int h, int overOther, long long periodUs)
+{
+    for (int i = 0; i < a->n; i++) {
+        HalfVerdict v;
+        HalfCheckTiles(refs, &a->t[i], h, &v);
+        // A frame the next one followed within half a period was
+        // stamped late: its place is a period before the next's.
+        long long l = a->afterUs[i];
+        if (!v.only && i + 1 < a->n && a->afterUs[i + 1] - l < periodUs / 2)
+            l = a->afterUs[i + 1] - periodUs;
+        if (ObserveLead(b, l, &v, overOther))
+            break;
+    }
+}
+
 // The references' own sendings were probes at leads nobody chose: half
-// 1's went out over half 0, half 0's over whatever was on screen.
+// 1's went out over half 0, half 0's over whatever was on screen; and so
+// were the halves' coming back, each over the other.
 static void ObserveArrivals(LeadBrackets *b, const HalfReferences *refs, long long periodUs)
 {
-    for (int h = 0; h < 2; h++) {
-        const HalfArrival *a = &refs->arrival[h];
-        for (int i = 0; i < a->n; i++) {
-            HalfVerdict v;
-            HalfCheckTiles(refs, &a->t[i], h, &v);
-            // A frame the next one followed within half a period was
-            // stamped late: its place is a period before the next's.
-            long long l = a->afterUs[i];
-            if (!v.only && i + 1 < a->n && a->afterUs[i + 1] - l < periodUs / 2)
-                l = a->afterUs[i + 1] - periodUs;
-            if (ObserveLead(b, l, &v, h == 1))
-                break;
-        }
-    }
+    for (int h = 0; h < 2; h++)
+        ObserveArrival(b, refs, &refs->arrival[h], h, h == 1, periodUs);
+    for (int h = 0; h < 2; h++)
+        ObserveArrival(b, refs, &refs->cameBack[h], h, 1, periodUs);
 }
 
 // Fills `rig` from probes, starting from what the references' arrivals
