@@ -10,6 +10,7 @@
 
 #include "record/burst.h"
 #include "record/picture/half_check.h"
+#include "record/rig/refresh_lattice.h"
 #include "record/rig/rig_timing.h"
 
 enum {
@@ -27,6 +28,11 @@ struct Capture {
     HalfReferences *refs;         // the settled picture of each half: kept from the
                                   // recording before while its frames fit them
     RigTiming *rig;               // the rig's timing: kept likewise (record/kept.h)
+    RefreshEvidence *refreshes;   // what frames showed of the display's refreshes: kept
+                                  // likewise
+    RefreshLattice *lattice;      // the refreshes those frames leave (kept too)
+    int latticeMissed;            // a frame sent on them showed the wrong half: this
+                                  // recording paces on the leads alone
     int picturesOwn;              // they were taken by this recording
     int picturesRetaken;          // the frames stopped fitting them; they were taken anew
     int rigMeasuredAgain;         // a pass's frames did not bear the rig out; it was

@@ -24,6 +24,8 @@ struct PacedPass {
     // What its frames said of the rig's leads, set by the pass.
     int stale;                        // frames showed the other half again and again:
                                       // it stopped aiming at more slots
+    int planned[BURST_FRAMES];        // its half went out on the display's refreshes
+    int own[BURST_FRAMES];            // its half went out for it in this pass
     // The pass's own, while it runs.
     Capture *capture;
     long long apart;                  // periods between the targets of two slots
@@ -35,6 +37,14 @@ struct PacedPass {
     long long stray;                  // how far the last stamp strayed off the grid, when far; or 0
     long long lastStamp;              // the pass's newest frame, or -1
     LateRun run;
+    // The pass's sendings, newest first: when, and the target of the slot
+    // each was for (-1: a half taken down, or none yet).
+    long long sentAt[2], sentFor[2];
+    int dithered;                     // sendings moved off the middle of their window
+    // What the frames of the late run that went to no slot showed of the
+    // half last sent, noted once none of them moves again.
+    int pending;
+    RefreshSeen pendingSeen[LATE_RUN_MOST];
 };
 
 // Runs the pass over p->slots (the capture's rig must be measured). Either half may be

@@ -297,6 +297,8 @@ static int OpenCapture(Capture *c, Kept *kept, unsigned char *store, size_t fram
     c->timing = timing;
     c->refs = &kept->references;
     c->rig = &kept->rig;
+    c->refreshes = &kept->refreshes;
+    c->lattice = &kept->lattice;
     c->refs->frameSize = frameSize;
     c->refs->width = FeedInUse()->width;
     c->refs->height = FeedInUse()->height;

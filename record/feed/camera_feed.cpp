@@ -39,7 +39,7 @@ static void Events(void *)
         RecordingEventPump();
 }
 
-static Feed Program = {NULL, 0, 0, 0, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, Events, 0};
+static Feed Program = {NULL, 0, 0, 0, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, Events, 0, 0};
 
 const Feed *CameraFeed(void)
 {

@@ -37,6 +37,10 @@ struct Feed {
     // How long grab(-1) waits at most, ms: ten of a slow camera's periods
     // are minutes. 0 when the rig does not say.
     int grabBoundMs;
+    // The refresh rate of the display the camera looks at, Hz, as the
+    // platform reports it (a mode's nominal rate, which its own clock may
+    // miss by a few hundred parts in a million); 0 when it does not say.
+    double displayHz;
 };
 
 // The rig every recording from now on runs on; the program's until another

@@ -163,6 +163,7 @@ SimRig *SimRigNew(const RigSettings *s, const RigPictures *pictures)
     f->gone = Gone;
     f->events = nullptr;
     f->grabBoundMs = (int)(10e3 / s->camera.framesPerSecond);
+    f->displayHz = s->display.refreshHz;
     return sim;
 }
 

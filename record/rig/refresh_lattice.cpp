@@ -1,0 +1,401 @@
+// The refreshes found by trying every period on a grid fine enough that
+// the refreshes at the ends of the frames seen move by less than a stamp
+// strays between two periods tried, and at each every phase that makes a
+// difference: first on the last seconds' frames over the whole search,
+// then on every frame over the periods those left open. Pass and fail pin
+// a refresh to a few hundred microseconds, so ten seconds of frames pin
+// the period to some tens of parts in a million, and a minute of them to
+// a few.
+#include "record/rig/refresh_lattice.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <algorithm>
+
+// How far the refreshes at either end of the frames seen may move between
+// two periods tried.
+static const double kDriftStepUs = 10;
+// The first search looks at this much of the newest evidence, the second
+// at all of it, over the periods the first left open and a few of its own
+// steps either side.
+static const double kRecentUs = 2e6;
+static const int kRefineSteps = 3;
+// No more periods than this are tried in one search.
+static const int kMostPeriods = 200;
+// The fit is trusted where one frame in this many at most stands on the
+// wrong side of its lead, and fits as good agree within a quarter of a
+// period.
+static const int kErrorsOneIn = 50;
+static const double kSpreadOfPeriod = 0.25;
+
+// The place a new frame takes in a full evidence: see refresh_lattice.h.
+static int PlaceToFill(const RefreshEvidence *e, double period)
+{
+    double wholeLeast = INFINITY, noneMost = -INFINITY;
+    for (int i = 0; i < e->n; i++) {
+        double lead = (double)(e->seen[i].placeUs - e->seen[i].sentUs);
+        if (e->seen[i].shown == REFRESH_WHOLE)
+            wholeLeast = std::min(wholeLeast, lead);
+        if (e->seen[i].shown == REFRESH_NONE)
+            noneMost = std::max(noneMost, lead);
+    }
+    int oldest = 0, oldestSaid = -1;
+    for (int i = 0; i < e->n; i++) {
+        const RefreshSeen *s = &e->seen[i];
+        double lead = (double)(s->placeUs - s->sentUs);
+        int saysLittle = (s->shown == REFRESH_WHOLE && lead >= wholeLeast + period) ||
+                         (s->shown == REFRESH_NONE && lead <= noneMost - period);
+        if (s->placeUs < e->seen[oldest].placeUs)
+            oldest = i;
+        if (saysLittle && (oldestSaid < 0 || s->placeUs < e->seen[oldestSaid].placeUs))
+            oldestSaid = i;
+    }
+    return oldestSaid >= 0 ? oldestSaid : oldest;
+}
+
+void RefreshEvidenceAdd(RefreshEvidence *e, long long sentUs, long long placeUs, int shown,
+                        double periodUs)
+{
+    int at = e->n < REFRESH_SEEN_MAX ? e->n++ : PlaceToFill(e, periodUs);
+    RefreshSeen *s = &e->seen[at];
+    s->sentUs = sentUs;
+    s->placeUs = placeUs;
+    s->shown = shown;
+    e->added++;
+}
+
+struct Lead {
+    double x;   // the frame's place less the refresh its half came in at
+    int shown;
+};
+
+// One period and phase tried: how many frames stand on the wrong side of
+// the best leads it allows, and those leads as frames proved them.
+struct Trial {
+    int errors;
+    double wholeUs, noneUs;
+    int whole, none;
+};
+
+// The evidence relative to its newest frame, so that a phase is a time
+// within a period of zero.
+struct Points {
+    int n;
+    double sent[REFRESH_SEEN_MAX], place[REFRESH_SEEN_MAX];
+    int shown[REFRESH_SEEN_MAX];
+};
+
+static Trial Try(const Points *pts, double period, double phase, Lead *leads)
+{
+    int n = pts->n;
+    for (int i = 0; i < n; i++) {
+        double w = fmod(phase - pts->sent[i], period);
+        if (w < 0)
+            w += period;
+        leads[i].x = pts->place[i] - (pts->sent[i] + w);
+        leads[i].shown = pts->shown[i];
+    }
+    std::sort(leads, leads + n, [](const Lead &a, const Lead &b) { return a.x < b.x; });
+    // A: frames below it not whole, from it on whole. The highest of the
+    // best places, the one that proves least.
+    int notWholeAbove = 0;
+    for (int i = 0; i < n; i++)
+        notWholeAbove += leads[i].shown != REFRESH_WHOLE;
+    int wholeBelow = 0, bestA = n + 1, atA = 0;
+    for (int j = 0; j <= n; j++) {
+        int err = wholeBelow + notWholeAbove;
+        if (err <= bestA) {
+            bestA = err;
+            atA = j;
+        }
+        if (j < n) {
+            wholeBelow += leads[j].shown == REFRESH_WHOLE;
+            notWholeAbove -= leads[j].shown != REFRESH_WHOLE;
+        }
+    }
+    // B: frames up to it showed none, above it some. The lowest of the
+    // best places.
+    int noneAbove = 0;
+    for (int i = 0; i < n; i++)
+        noneAbove += leads[i].shown == REFRESH_NONE;
+    int someBelow = 0, bestB = n + 1, atB = 0;
+    for (int j = 0; j <= n; j++) {
+        int err = someBelow + noneAbove;
+        if (err < bestB) {
+            bestB = err;
+            atB = j;
+        }
+        if (j < n) {
+            someBelow += leads[j].shown != REFRESH_NONE;
+            noneAbove -= leads[j].shown == REFRESH_NONE;
+        }
+    }
+    Trial t;
+    t.errors = bestA + bestB;
+    t.whole = t.none = 0;
+    t.wholeUs = t.noneUs = 0;
+    for (int i = atA; i < n; i++)
+        if (leads[i].shown == REFRESH_WHOLE) {
+            if (t.whole++ == 0)
+                t.wholeUs = leads[i].x;
+        }
+    for (int i = atB - 1; i >= 0; i--)
+        if (leads[i].shown == REFRESH_NONE) {
+            if (t.none++ == 0)
+                t.noneUs = leads[i].x;
+        }
+    return t;
+}
+
+// A search over periods around `center`, `steps` either side of `step`
+// (a fraction), and every phase. Of the periods whose best trials are the
+// best of all, the middle one stands, at the middle of its widest span of
+// phases as good; the others say how far the refreshes and their period
+// may be off.
+struct Search {
+    int errors;
+    double period, phase;
+    double spreadUs;         // the refreshes near the newest frame
+    double periodSpreadUs;
+    Trial trial;
+};
+
+// Sums over a row of places, each +1, -1 or 0, and the least sum over
+// any run of them from the first (the empty run's 0 among them).
+enum { kPlaces = 2 * REFRESH_SEEN_MAX };
+struct PrefixTree {
+    int sum[2 * kPlaces], least[2 * kPlaces];
+};
+
+static void TreeClear(PrefixTree *t)
+{
+    memset(t, 0, sizeof *t);
+}
+
+static void TreeSet(PrefixTree *t, int place, int value)
+{
+    int i = place + kPlaces;
+    t->sum[i] = value;
+    t->least[i] = value < 0 ? value : 0;
+    for (i /= 2; i >= 1; i /= 2) {
+        int l = 2 * i, r = 2 * i + 1;
+        t->sum[i] = t->sum[l] + t->sum[r];
+        t->least[i] = std::min(t->least[l], t->sum[l] + t->least[r]);
+    }
+}
+
+// The errors of every span of phases between two sendings, at one period.
+// A frame's lead x, at phase p, is y - p where it was sent after p within
+// the period (y its place less its sending, plus its sending within the
+// period), a period less where before: so as p passes a sending, that
+// frame's lead, alone, moves a period up the row of every lead there may
+// be, and the best leads' errors over the row are a least sum from its
+// start (frames that showed the half wholly count +1 below the lead A,
+// others -1; frames that showed some of it +1 below B, those that showed
+// none -1).
+static int Spans(const Points *pts, double period, double *from, double *to, int *errors)
+{
+    static double u[REFRESH_SEEN_MAX], value[kPlaces];
+    static int order[REFRESH_SEEN_MAX], byValue[kPlaces], low[REFRESH_SEEN_MAX],
+        high[REFRESH_SEEN_MAX];
+    static PrefixTree whole, none;
+    int n = pts->n, spans = 0, wholeTotal = 0, noneTotal = 0;
+    for (int i = 0; i < n; i++) {
+        double b = fmod(pts->sent[i], period);
+        u[i] = b < 0 ? b + period : b;
+        double y = pts->place[i] - pts->sent[i] + u[i];
+        value[2 * i] = y - period;
+        value[2 * i + 1] = y;
+        byValue[2 * i] = 2 * i;
+        byValue[2 * i + 1] = 2 * i + 1;
+        order[i] = i;
+        wholeTotal += pts->shown[i] == REFRESH_WHOLE;
+        noneTotal += pts->shown[i] == REFRESH_NONE;
+    }
+    std::sort(byValue, byValue + 2 * n, [](int a, int b) { return value[a] < value[b]; });
+    for (int r = 0; r < 2 * n; r++) {
+        int i = byValue[r] / 2;
+        (byValue[r] % 2 ? high : low)[i] = r;
+    }
+    std::sort(order, order + n, [](int a, int b) { return u[a] < u[b]; });
+    TreeClear(&whole);
+    TreeClear(&none);
+    // Before the first sending's phase, every lead is its low one.
+    for (int i = 0; i < n; i++) {
+        TreeSet(&whole, low[i], pts->shown[i] == REFRESH_WHOLE ? 1 : -1);
+        TreeSet(&none, low[i], pts->shown[i] != REFRESH_NONE ? 1 : -1);
+    }
+    for (int j = 0; j < n; j++) {
+        int i = order[j];
+        TreeSet(&whole, low[i], 0);
+        TreeSet(&none, low[i], 0);
+        TreeSet(&whole, high[i], pts->shown[i] == REFRESH_WHOLE ? 1 : -1);
+        TreeSet(&none, high[i], pts->shown[i] != REFRESH_NONE ? 1 : -1);
+        double begin = u[i], end = j + 1 < n ? u[order[j + 1]] : u[order[0]] + period;
+        if (end - begin < 1e-3)
+            continue;
+        from[spans] = begin;
+        to[spans] = end;
+        errors[spans] = (n - wholeTotal) + whole.least[1] + noneTotal + none.least[1];
+        spans++;
+    }
+    return spans;
+}
+
+static Search SearchGrid(const Points *pts, double center, double step, int steps)
+{
+    static Lead leads[REFRESH_SEEN_MAX];
+    static double from[REFRESH_SEEN_MAX], to[REFRESH_SEEN_MAX];
+    static int errors[REFRESH_SEEN_MAX];
+    enum { kMost = 2 * 100 + 1 };
+    static int least[kMost];
+    static double width[kMost];
+    int count = 2 * steps + 1;
+    Search s;
+    s.errors = pts->n + 1;
+    for (int m = 0; m < count; m++) {
+        double period = center * (1 + (m - steps) * step);
+        int n = Spans(pts, period, from, to, errors);
+        least[m] = pts->n + 1;
+        width[m] = 0;
+        for (int i = 0; i < n; i++)
+            least[m] = std::min(least[m], errors[i]);
+        for (int i = 0; i < n; i++)
+            if (errors[i] == least[m])
+                width[m] += to[i] - from[i];
+        s.errors = std::min(s.errors, least[m]);
+    }
+    // The middle of the periods as good; of those nearest it, the widest.
+    int lowest = count, highest = -1;
+    for (int m = 0; m < count; m++)
+        if (least[m] == s.errors) {
+            lowest = std::min(lowest, m);
+            highest = std::max(highest, m);
+        }
+    int best = (lowest + highest) / 2;
+    for (int m = best - 1; m <= best + 1; m++)
+        if (m >= 0 && m < count && least[m] == s.errors &&
+            (least[best] != s.errors || width[m] > width[best]))
+            best = m;
+    s.period = center * (1 + (best - steps) * step);
+    // The middle of the best period's widest run of best spans.
+    int n = Spans(pts, s.period, from, to, errors);
+    double runFrom = 0, runTo = 0, bestWidth = -1;
+    for (int i = 0; i < n; i++) {
+        if (errors[i] != s.errors)
+            continue;
+        int j = i;
+        while (j + 1 < n && errors[j + 1] == s.errors && to[j] == from[j + 1])
+            j++;
+        if (to[j] - from[i] > bestWidth) {
+            bestWidth = to[j] - from[i];
+            runFrom = from[i];
+            runTo = to[j];
+        }
+        i = j;
+    }
+    s.phase = (runFrom + runTo) / 2;
+    // How far any best span of any period stands from it.
+    s.spreadUs = 0;
+    s.periodSpreadUs = 0;
+    for (int m = 0; m < count; m++) {
+        if (least[m] != s.errors)
+            continue;
+        double period = center * (1 + (m - steps) * step);
+        s.periodSpreadUs = std::max(s.periodSpreadUs, fabs(period - s.period));
+        int k = Spans(pts, period, from, to, errors);
+        for (int i = 0; i < k; i++)
+            if (errors[i] == s.errors)
+                s.spreadUs = std::max({s.spreadUs, fabs(remainder(from[i] - s.phase, period)),
+                                       fabs(remainder(to[i] - s.phase, period))});
+    }
+    s.trial = Try(pts, s.period, s.phase, leads);
+    return s;
+}
+
+void RefreshLatticeFit(const RefreshEvidence *e, double seedPeriodUs, double searchPpm,
+                       int least, RefreshLattice *out)
+{
+    out->known = 0;
+    out->periodUs = seedPeriodUs;
+    out->refreshUs = 0;
+    out->spreadUs = 0;
+    out->errors = 0;
+    out->whole = out->none = out->part = 0;
+    out->wholeUs = out->noneUs = 0;
+    if (e->n == 0 || seedPeriodUs <= 0)
+        return;
+    static Points all, recent;
+    long long newest = e->seen[0].placeUs, oldest = e->seen[0].placeUs;
+    for (int i = 0; i < e->n; i++) {
+        newest = std::max(newest, e->seen[i].placeUs);
+        oldest = std::min(oldest, e->seen[i].placeUs);
+    }
+    all.n = recent.n = 0;
+    for (int i = 0; i < e->n; i++) {
+        const RefreshSeen *s = &e->seen[i];
+        out->whole += s->shown == REFRESH_WHOLE;
+        out->none += s->shown == REFRESH_NONE;
+        out->part += s->shown == REFRESH_PART;
+        Points *into[2] = {&all, &recent};
+        for (int j = 0; j < 2; j++) {
+            if (j == 1 && (double)(newest - s->placeUs) > kRecentUs)
+                continue;
+            Points *p = into[j];
+            p->sent[p->n] = (double)(s->sentUs - newest);
+            p->place[p->n] = (double)(s->placeUs - newest);
+            p->shown[p->n] = s->shown;
+            p->n++;
+        }
+    }
+    double recentSpan = std::min((double)(newest - oldest), kRecentUs);
+    double allSpan = (double)(newest - oldest);
+    // A period off by `step` moves the refreshes at the far end of `span`
+    // by span * step.
+    double step1 = kDriftStepUs / std::max(recentSpan, 1e5);
+    int steps1 = std::min(kMostPeriods / 2, (int)ceil(searchPpm * 1e-6 / step1));
+    Search s = SearchGrid(&recent, seedPeriodUs, step1, steps1);
+    if (allSpan > recentSpan) {
+        double step2 = kDriftStepUs / allSpan;
+        // As far as the first search left the period open, and a few of
+        // its steps beyond.
+        double open = s.periodSpreadUs / s.period + kRefineSteps * step1;
+        int steps2 = std::min(kMostPeriods / 2, (int)ceil(open / step2));
+        s = SearchGrid(&all, s.period, step2, steps2);
+    }
+    out->periodUs = s.period;
+    out->refreshUs = (double)newest + s.phase;
+    out->spreadUs = s.spreadUs;
+    out->periodSpreadUs = s.periodSpreadUs + step1 * s.period;
+    out->newestUs = (double)newest;
+    out->errors = s.errors;
+    out->wholeUs = s.trial.wholeUs;
+    out->noneUs = s.trial.noneUs;
+    out->known = s.trial.whole >= least && s.trial.none >= least &&
+                 s.errors * kErrorsOneIn < all.n && s.spreadUs < kSpreadOfPeriod * s.period;
+}
+
+double RefreshAtOrAfter(const RefreshLattice *l, double t)
+{
+    return l->refreshUs + ceil((t - l->refreshUs) / l->periodUs) * l->periodUs;
+}
+
+long long RefreshSendFor(const RefreshLattice *l, long long previous, long long place,
+                         long long notBefore, double marginUs, int soonest)
+{
+    if (!l->known)
+        return -1;
+    // The refreshes stand further off the further from the frames seen.
+    marginUs += l->periodSpreadUs * fabs((double)place - l->newestUs) / l->periodUs;
+    double hi = (double)place - l->wholeUs - marginUs;
+    double r = l->refreshUs + floor((hi - l->refreshUs) / l->periodUs) * l->periodUs;
+    double lo = (double)notBefore + l->periodUs / 2;
+    if (previous >= 0)
+        lo = std::max(lo, (double)previous - l->noneUs + marginUs);
+    if (r < lo)
+        return -1;
+    if (soonest)
+        r = RefreshAtOrAfter(l, lo);
+    return llround(r - l->periodUs / 2);
+}

@@ -1,0 +1,147 @@
+// The display's refreshes estimated on their own, from what a virtual
+// rig's frames truly showed of halves sent as a pacing two periods apart
+// sends them: ten seconds of frames, the period searched around a rate 20
+// parts in a million off the true one. Then, a recording later (15 s on),
+// the refreshes it predicts and the sendings it plans are held to the
+// rig's truth: every consecutive frame it plans is right, and it plans at
+// least an eighth of those the rig allows (its margins grow with the time
+// since the frames it saw).
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "record/rig/refresh_lattice.h"
+#include "tools/rig_sim/rig.h"
+#include "tools/rig_sim/rig_timeline.h"
+
+namespace {
+
+struct Case {
+    const char *name;
+    double refreshHz;
+    double framesPerSecond;
+    double clockPpm;
+    double panelDelayMs;
+    double rollingMs;
+};
+
+const Case kCases[] = {
+    {"59.94 Hz", 59.94, 30, 0, 10, 0},
+    {"60.05 Hz", 60.05, 30, 0, 10, 0},
+    {"60 Hz, camera -1000 ppm", 60, 30, -1000, 10, 0},
+    // Leads of several refreshes: the half fills a frame 130 ms after its
+    // refresh.
+    {"59.94 Hz, a 120 ms panel", 59.94, 30, 0, 120, 0},
+    {"75 Hz, 30.075 frames/s, rolling shutter", 75, 30.075, 0, 10, 20},
+};
+
+RigSettings RigOf(const Case &c) {
+    RigSettings s;
+    RigSettingsInit(&s, 320, 240, c.framesPerSecond);
+    s.camera.clockPpm = c.clockPpm;
+    s.camera.rollingMs = c.rollingMs;
+    s.display.refreshHz = c.refreshHz;
+    s.display.panelDelayMs = c.panelDelayMs;
+    // A scan-out within a refresh, as a display's is.
+    s.display.scanoutMs = fmin(s.display.scanoutMs, 0.8e3 / c.refreshHz);
+    return s;
+}
+
+long long Us(int64_t ns) { return (long long)(ns / 1000); }
+
+// What frame k shows of a half sent at sentNs, by the rig's truth.
+int Shown(const RigSettings *s, int64_t k, int64_t sentNs) {
+    int64_t lo, hi, at = RigShownNs(s, sentNs);
+    RigFrameWindowNs(s, k, &lo, &hi);
+    return at <= lo ? REFRESH_WHOLE : at >= hi ? REFRESH_NONE : REFRESH_PART;
+}
+
+// The true refresh at or after t, µs.
+double TrueRefreshAtOrAfter(const RigSettings *s, double t) {
+    int64_t delay = (int64_t)llround(s->display.panelDelayMs * 1e6);
+    return (double)(RigShownNs(s, (int64_t)llround(t * 1000)) - delay) / 1000;
+}
+
+class RefreshLatticeTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RefreshLatticeTest, RecoversTheRefreshesAndPlansOnlyRightFramesARecordingLater) {
+    const Case &c = GetParam();
+    RigSettings s = RigOf(c);
+    double period = RigPeriodNs(&s) / 1000, refresh = 1e6 / c.refreshHz;
+    static RefreshEvidence e;
+    memset(&e, 0, sizeof e);
+    // Ten seconds of sendings as a pacing two periods apart makes them:
+    // each after frame k's view of the screen has ended and a refresh
+    // before frame k + 2's begins, anywhere between (the golden ratio's
+    // sequence), each judged on those two frames and the one between.
+    int64_t first = RigFrameDeliveredFrom(&s, 1000000000);
+    int64_t delay = (int64_t)llround(s.display.panelDelayMs * 1e6);
+    int frames = (int)(10e6 / period);
+    for (int i = 0; i + 2 < frames; i += 2) {
+        int64_t k = first + i, lo, hi, end, start;
+        RigFrameWindowNs(&s, k, &lo, &end);
+        RigFrameWindowNs(&s, k + 2, &start, &hi);
+        double from = (double)(end - delay), to = (double)(start - delay) - refresh * 1000;
+        int64_t sent = (int64_t)(from + fmod(i * 0.6180339887498949, 1.0) * (to - from));
+        for (int j = 0; j < 3; j++)
+            RefreshEvidenceAdd(&e, Us(sent), Us(RigFrameStampNs(&s, k + j)),
+                               Shown(&s, k + j, sent), refresh);
+    }
+    RefreshLattice l;
+    RefreshLatticeFit(&e, refresh * (1 + 20e-6), 30, 8, &l);
+    ASSERT_TRUE(l.known) << c.name << ": spread " << l.spreadUs << " errors " << l.errors;
+    // The period within the bound the fit gives it, which ten seconds of
+    // frames bring under 80 parts in a million (what pass and fail pin of
+    // a refresh, a few hundred µs, over those seconds); the refreshes near
+    // the newest frame within under half a millisecond.
+    EXPECT_NEAR(refresh, l.periodUs, l.periodSpreadUs) << c.name;
+    EXPECT_LT(l.periodSpreadUs, 80e-6 * refresh) << c.name;
+    EXPECT_LT(l.spreadUs, 500) << c.name;
+    EXPECT_LE(l.errors * 50, e.n) << c.name;
+
+    // A recording later: refreshes predicted, and consecutive frames
+    // planned over 20 s, through phases that allow them and phases that
+    // do not.
+    int64_t later = first + frames + (int64_t)(15e6 / period);
+    double predicted = RefreshAtOrAfter(&l, (double)Us(RigFrameStampNs(&s, later)));
+    double truth = TrueRefreshAtOrAfter(&s, predicted - refresh / 2);
+    // Within the spread, and the period's own carried over the refreshes
+    // since.
+    double carried = l.periodSpreadUs * (predicted - l.newestUs) / refresh;
+    EXPECT_LE(fabs(remainder(predicted - truth, refresh)), l.spreadUs + carried + 50) << c.name;
+    int planned = 0, allowed = 0;
+    for (int64_t k = later; k < later + 600; k++) {
+        long long previous = Us(RigFrameStampNs(&s, k - 1)), place = Us(RigFrameStampNs(&s, k));
+        // What the truth allows: some sending, tried every 20 µs over six
+        // periods, that fills frame k and leaves k - 1 untouched.
+        int possible = 0;
+        for (double t = (double)place - 6 * period; t < (double)place && !possible; t += 20) {
+            int64_t ns = (int64_t)llround(t * 1000);
+            possible = Shown(&s, k, ns) == REFRESH_WHOLE && Shown(&s, k - 1, ns) == REFRESH_NONE;
+        }
+        allowed += possible;
+        long long at = RefreshSendFor(&l, previous, place, previous - (long long)(20 * period),
+                                      1000 + l.spreadUs, 0);
+        if (at < 0)
+            continue;
+        planned++;
+        EXPECT_EQ(REFRESH_WHOLE, Shown(&s, k, (int64_t)at * 1000)) << c.name << ", frame " << k;
+        EXPECT_EQ(REFRESH_NONE, Shown(&s, k - 1, (int64_t)at * 1000)) << c.name << ", frame " << k;
+    }
+    printf("%s: period %.4f us +- %.4f (true %.4f), spread %.0f us, %d errors in %d frames; "
+           "a recording later %d of the %d consecutive frames the rig allows planned\n",
+           c.name, l.periodUs, l.periodSpreadUs, refresh, l.spreadUs, l.errors, e.n, planned,
+           allowed);
+    // The margins cost some: a millisecond, the spread and the period's
+    // bound carried over 15 s either side, of a window about nine wide
+    // where the rig allows consecutive frames at all.
+    EXPECT_GT(allowed, 0) << c.name;
+    EXPECT_GE(planned * 8, allowed) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rigs, RefreshLatticeTest, ::testing::ValuesIn(kCases));
+
+}  // namespace
