@@ -52,7 +52,7 @@ static const double kCleanShare = 0.005;
 // inside what frames proved: a stamp's jitter, a sliver the clean frames
 // did not show. Each frame sent so that showed the wrong half doubles it,
 // up to a few times.
-static const double kRefreshMarginUs = 1000;
+static const double kRefreshMarginUs = 500;
 static const int kMostDoubled = 3;
 // The refreshes are fitted again once this many frames came since, and
 // trusted once this many frames showed a half wholly and as many none of

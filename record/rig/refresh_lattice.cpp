@@ -317,6 +317,7 @@ static Search SearchGrid(const Points *pts, double center, double step, int step
 void RefreshLatticeFit(const RefreshEvidence *e, double seedPeriodUs, double searchPpm,
                        int least, RefreshLattice *out)
 {
+    RefreshLattice before = *out;
     out->known = 0;
     out->periodUs = seedPeriodUs;
     out->refreshUs = 0;
@@ -374,6 +375,29 @@ void RefreshLatticeFit(const RefreshEvidence *e, double seedPeriodUs, double sea
     out->noneUs = s.trial.noneUs;
     out->known = s.trial.whole >= least && s.trial.none >= least &&
                  s.errors * kErrorsOneIn < all.n && s.spreadUs < kSpreadOfPeriod * s.period;
+    if (out->known || !before.known)
+        return;
+    // Frames that leave the refreshes open again (a few misjudged ones
+    // make wrong fits as good as the right one) do not throw away the fit
+    // they still bear out: it stands, with the leads they prove on it, its
+    // spread grown by its period's over the time since.
+    static Lead leads[REFRESH_SEEN_MAX];
+    double phase = fmod(before.refreshUs - (double)newest, before.periodUs);
+    Trial t = Try(&all, before.periodUs, phase < 0 ? phase + before.periodUs : phase, leads);
+    double spread = before.spreadUs + before.periodSpreadUs *
+                                          fabs((double)newest - before.newestUs) / before.periodUs;
+    if (t.whole < least || t.none < least || t.errors * kErrorsOneIn >= all.n ||
+        t.errors > s.errors + 1 || spread >= kSpreadOfPeriod * before.periodUs)
+        return;
+    out->known = 1;
+    out->periodUs = before.periodUs;
+    out->refreshUs = before.refreshUs;
+    out->spreadUs = spread;
+    out->periodSpreadUs = before.periodSpreadUs;
+    out->newestUs = (double)newest;
+    out->errors = t.errors;
+    out->wholeUs = t.wholeUs;
+    out->noneUs = t.noneUs;
 }
 
 double RefreshAtOrAfter(const RefreshLattice *l, double t)
