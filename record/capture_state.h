@@ -48,6 +48,8 @@ struct Capture {
     int comeBackPending;          // the pictures were taken, the rig measured on them, and
                                   // the camera's coming back to them is yet to be seen in
                                   // the frames of the first pass
+    int followRetaken;            // pictures the camera did not come back to were taken
+                                  // again this recording
     int settledOver[BURST_FRAMES];   // the slot held a frame when the pictures settled:
                                   // the references' own, or one from before them
     int wrongAtFirst;             // frames the first paced pass took that showed the wrong half

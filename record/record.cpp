@@ -437,6 +437,8 @@ static void TakeReferencesAndRig(Capture *c, int sure)
     int timed = 0;
     ShownHalfSink shown = {KeepShownHalf, c};
     for (; sure < 2; sure++) {
+        // Pictures taken sure are the retake: once a recording.
+        c->followRetaken |= sure;
         JudgeEarlyFrames(c, 0);
         timed = TakeReferences(c, sure, &shown, &jitter);
         memcpy(c->settledOver, c->taken, sizeof c->settledOver);
@@ -469,7 +471,10 @@ static void TakeReferencesAndRig(Capture *c, int sure)
 // were judged against: in those frames, or, where they do not show it
 // (too few in a row right), with the halves sent again and held. Where it
 // did not, nothing judged against them stands: the pictures are taken
-// again, sure, or the halves cannot be told apart. 1 when they stand.
+// again, sure, once a recording (the first pass ran for a second or two on
+// them, and the camera may have moved meanwhile, where the references
+// before found a drifting scene at once), or else the halves cannot be told
+// apart. 1 when they stand.
 static int HalvesFollowed(Capture *c)
 {
     c->comeBackPending = 0;
@@ -486,10 +491,12 @@ static int HalvesFollowed(Capture *c)
     memset(c->linkLost, 0, sizeof c->linkLost);
     c->wrongAtFirst = 0;
     c->rig->measured = 0;
-    if (c->refs->provisional)
+    if (!c->followRetaken) {
+        c->followRetaken = 1;
         TakeReferencesAndRig(c, 1);
-    else
+    } else {
         c->refs->distinct = 0;
+    }
     TurnToUnchecked(c);
     return 0;
 }
