@@ -57,7 +57,9 @@ TEST(HostStall, AHostStoppedAfterSendingAHalfStillSettlesOnWhatTheCameraSaw) {
     RigPictures pictures;
     ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
     // After the first half (the first reference) and after the second;
-    // after each half sent again for the camera to come back to it.
+    // after each of the two sendings that follow them (the rig's first
+    // probes, whose frames go on into the first pass that shows the camera
+    // coming back to the pictures).
     for (int after : {1, 2, 3, 4}) {
         SCOPED_TRACE(after);
         RigSettings s;
