@@ -491,6 +491,11 @@ static int HalvesFollowed(Capture *c)
     memset(c->linkLost, 0, sizeof c->linkLost);
     c->wrongAtFirst = 0;
     c->rig->measured = 0;
+    // What those frames showed of the display's refreshes was read against
+    // the same pictures.
+    memset(c->refreshes, 0, sizeof *c->refreshes);
+    memset(c->lattice, 0, sizeof *c->lattice);
+    c->latticeMissed = 0;
     if (!c->followRetaken) {
         c->followRetaken = 1;
         TakeReferencesAndRig(c, 1);

@@ -101,11 +101,13 @@ TEST(MovedCamera, AFirstRecordingWhoseCameraMovesDuringItsFirstPassTakesItsPictu
         for (int k = 0; k < BURST_FRAMES; k++) {
             EXPECT_EQ(timing.frames[k].check, FRAME_PASSED) << "frame " << k;
             // Taken where the camera stands now.
-            if (c.allAfter)
+            if (c.allAfter) {
                 EXPECT_GE(timing.frames[k].stampUs, cam.at) << "frame " << k;
+            }
         }
-        if (!c.allAfter)
+        if (!c.allAfter) {
             EXPECT_NE(run.said.find("moved or changed"), std::string::npos) << run.said;
+        }
         EXPECT_EQ(run.kept.references.distinct, 1);
         SimRigFree(sim);
     }
