@@ -8,6 +8,7 @@
 
 #include "app/recording_state.h"
 #include "camera/camera.h"
+#include "record/feed/camera_feed.h"
 #include "record/record.h"
 
 int ProcessingFlags[9];
@@ -49,6 +50,7 @@ void Keyboard(unsigned char key, int x, int y)
         ToggleFlag(key);
         break;
     case 'v':
+        CameraFeedReadDisplayRate();
         BeginRecording();
         RecordSequence();
         EndRecording();

@@ -7,7 +7,7 @@ set -eu
 PACKAGES="
 build-essential cmake pkg-config
 freeglut3-dev libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0
-libdc1394-dev libx11-dev libxext-dev libxdamage-dev libxres-dev libusb-1.0-0-dev
+libdc1394-dev libx11-dev libxext-dev libxdamage-dev libxres-dev libxrandr-dev libusb-1.0-0-dev
 libaravis-dev
 libv4l-dev libjpeg62-turbo-dev
 zlib1g-dev

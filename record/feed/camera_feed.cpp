@@ -6,6 +6,7 @@
 #include "camera/camera.h"
 #include "camera/camera_health.h"
 #include "pattern/pattern.h"
+#include "platform/display/display_rate.h"
 
 void (*RecordingEventPump)(void) = NULL;
 
@@ -40,6 +41,8 @@ static void Events(void *)
 }
 
 static Feed Program = {NULL, 0, 0, 0, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, Events, 0, 0};
+
+void CameraFeedReadDisplayRate(void) { Program.displayHz = DisplayRefreshHz(); }
 
 const Feed *CameraFeed(void)
 {

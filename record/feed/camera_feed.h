@@ -11,6 +11,12 @@
 // while it is null the capture serves nothing.
 extern void (*RecordingEventPump)(void);
 
+// Reads the refresh rate of the display the program's window is on, which
+// the recordings from then on are paced by (0 where the server does not
+// say). The app calls it as a recording starts, with the window's GL
+// context current: the window may have moved to another monitor since.
+void CameraFeedReadDisplayRate(void);
+
 // The frames' size and rate are read from the camera at each call, so a
 // camera started or set anew since is the one described.
 const Feed *CameraFeed(void);

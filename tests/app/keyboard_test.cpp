@@ -9,14 +9,22 @@
 
 #include "app/keyboard.h"
 #include "camera/camera.h"
+#include "record/feed/camera_feed.h"
 #include "record/record.h"
 #include "tests/support/capture_stdout.h"
 
 static int Redraws;
 static int Recordings;
+// Display rate reads, and how many recordings had started by the last one.
+static int RateReads, RecordingsAtRateRead;
 static std::string TypedDuringRecording;
 
 extern "C" void glutPostRedisplay(void) { Redraws++; }
+void CameraFeedReadDisplayRate(void)
+{
+    RateReads++;
+    RecordingsAtRateRead = Recordings;
+}
 // Keys that arrive while the recording runs, as its waits would serve them.
 void RecordSequence(void)
 {
@@ -33,6 +41,7 @@ protected:
     {
         Redraws = 0;
         Recordings = 0;
+        RateReads = RecordingsAtRateRead = 0;
         memset(ProcessingFlags, 0, sizeof ProcessingFlags);
     }
     std::string Press(unsigned char key)
@@ -65,6 +74,9 @@ TEST_F(KeyboardTest, KeysDuringARecordingDoNothing)
     EXPECT_EQ(Press('v'), "");
     TypedDuringRecording.clear();
     EXPECT_EQ(Recordings, 1);
+    // The rate is read once, before the recording, not for the v typed during it.
+    EXPECT_EQ(RateReads, 1);
+    EXPECT_EQ(RecordingsAtRateRead, 0);
     EXPECT_EQ(Redraws, 0);
     for (int i = 0; i < 9; i++)
         EXPECT_EQ(ProcessingFlags[i], 0);
