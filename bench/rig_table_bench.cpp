@@ -72,7 +72,12 @@ BENCHMARK(BM_RigTable)->Iterations(1)->Unit(benchmark::kSecond);
 
 static const int kDriftRecordings = 10;
 
-static void BM_DriftingRig(benchmark::State &state, const char *name)
+// asMode 0: the rig reports its display's rate as it is; 1: it reports a
+// mode's nominal rate, modeOffPpm above the refreshes' own, and that they
+// may stray from it as far as the program allows a mode, as the program
+// does.
+static void BM_DriftingRig(benchmark::State &state, const char *name, int asMode,
+                           double modeOffPpm)
 {
     RigRow rows[64];
     int n = RigTableRows(rows, 64, 320, 240);
@@ -84,9 +89,14 @@ static void BM_DriftingRig(benchmark::State &state, const char *name)
         state.SkipWithError("no such rig in the table");
         return;
     }
+    RigSettings settings = row->settings;
+    if (asMode) {
+        settings.display.reportedHz = settings.display.refreshHz * (1 + modeOffPpm * 1e-6);
+        settings.display.reportedStrayPpm = 500;
+    }
     RigRecording r[kDriftRecordings];
     for (auto _ : state)
-        RunRigRecordings(&row->settings, &Pictures(), kDriftRecordings, r);
+        RunRigRecordings(&settings, &Pictures(), kDriftRecordings, r);
     double sum = 0, worst = 0;
     int passedWrong = 0;
     for (int k = 0; k < kDriftRecordings; k++) {
@@ -108,13 +118,21 @@ static void BM_DriftingRig(benchmark::State &state, const char *name)
     state.counters["worst"] = worst;
     state.counters["passed_wrong"] = passedWrong;
 }
-BENCHMARK_CAPTURE(BM_DriftingRig, 59.94Hz, "59.94 Hz")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DriftingRig, 60.05Hz, "60.05 Hz")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DriftingRig, camera_plus_1000ppm, "camera +1000 ppm")
+BENCHMARK_CAPTURE(BM_DriftingRig, 59.94Hz, "59.94 Hz", 0, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, 60.05Hz, "60.05 Hz", 0, 0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, camera_plus_1000ppm, "camera +1000 ppm", 0, 0)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DriftingRig, camera_minus_1000ppm, "camera -1000 ppm")
+BENCHMARK_CAPTURE(BM_DriftingRig, camera_minus_1000ppm, "camera -1000 ppm", 0, 0)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DriftingRig, 30.075fps, "30.075 frames/s (Format 7)")
+BENCHMARK_CAPTURE(BM_DriftingRig, 30.075fps, "30.075 frames/s (Format 7)", 0, 0)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+// As the program sees a real display: its mode's rate, which the refreshes
+// miss by a few hundred parts in a million, either way or not at all.
+BENCHMARK_CAPTURE(BM_DriftingRig, 59.94Hz_mode_exact, "59.94 Hz", 1, 0)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, 59.94Hz_mode_says_plus300ppm, "59.94 Hz", 1, 300)
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DriftingRig, 60.05Hz_mode_says_minus300ppm, "60.05 Hz", 1, -300)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The CPU of a first recording and of the one after it, each against a

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "record/feed/feed.h"
 #include "record/feed/frames.h"
 #include "record/feed/halves.h"
@@ -57,7 +59,9 @@ static const int kMostDoubled = 3;
 // The refreshes are fitted again once this many frames came since, and
 // trusted once this many frames showed a half wholly and as many none of
 // it; their period is searched this far around the one the display
-// reports.
+// reports, or as far as its rate may stray from it where that is further
+// (each step further leaves more fits as good, and the refreshes known
+// later).
 static const int kRefitAfter = 20;
 static const int kRefreshLeast = 8;
 static const double kSearchPpm = 30;
@@ -441,7 +445,8 @@ void RunPacedPass(PacedPass *p, Capture *c)
     p->sentFor[0] = p->sentFor[1] = -1;
     p->pending = 0;
     if (DisplayRateKnown() && c->refreshes->added >= kRefitAfter) {
-        RefreshLatticeFit(c->refreshes, RefreshPeriod(), kSearchPpm, kRefreshLeast,
+        RefreshLatticeFit(c->refreshes, RefreshPeriod(),
+                          std::max(kSearchPpm, FeedInUse()->displayStrayPpm), kRefreshLeast,
                           c->lattice);
         c->refreshes->added = 0;
     }

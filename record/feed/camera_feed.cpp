@@ -40,9 +40,17 @@ static void Events(void *)
         RecordingEventPump();
 }
 
-static Feed Program = {NULL, 0, 0, 0, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, Events, 0, 0};
+static Feed Program = {NULL, 0, 0, 0, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, Events, 0, 0, 0};
 
-void CameraFeedReadDisplayRate(void) { Program.displayHz = DisplayRefreshHz(); }
+// A display's own crystal misses its mode's nominal pixel clock by up to a
+// few hundred parts in a million.
+static const double kModeStrayPpm = 500;
+
+void CameraFeedReadDisplayRate(void)
+{
+    Program.displayHz = DisplayRefreshHz();
+    Program.displayStrayPpm = kModeStrayPpm;
+}
 
 const Feed *CameraFeed(void)
 {

@@ -41,6 +41,10 @@ struct Feed {
     // platform reports it (a mode's nominal rate, which its own clock may
     // miss by a few hundred parts in a million); 0 when it does not say.
     double displayHz;
+    // How far the display's refreshes may stray from displayHz, parts in a
+    // million: a mode's rate is only as exact as its nominal pixel clock,
+    // where a rig that knows its display's rate says 0.
+    double displayStrayPpm;
 };
 
 // The rig every recording from now on runs on; the program's until another

@@ -21,8 +21,16 @@ static const double kDriftStepUs = 10;
 // steps either side.
 static const double kRecentUs = 2e6;
 static const int kRefineSteps = 3;
-// No more periods than this are tried in one search.
+// No more periods than this are tried in one search. Where the second
+// search would need more to cover what the first left open at its own
+// step, it covers it in coarser steps, if the rate searched around is a
+// mode's nominal one (a search wider than kNearPpm): there the first's best
+// may be far from the true period, and a search narrowed around it finds a
+// wrong one that only a few frames contradict. A rate the rig knows to
+// within kNearPpm leaves the first's best near the true period, and the
+// second search stays within its own steps of it.
 static const int kMostPeriods = 200;
+static const double kNearPpm = 50;
 // The fit is trusted where one frame in this many at most stands on the
 // wrong side of its lead, and fits as good agree within a quarter of a
 // period.
@@ -362,8 +370,10 @@ void RefreshLatticeFit(const RefreshEvidence *e, double seedPeriodUs, double sea
         // As far as the first search left the period open, and a few of
         // its steps beyond.
         double open = s.periodSpreadUs / s.period + kRefineSteps * step1;
-        int steps2 = std::min(kMostPeriods / 2, (int)ceil(open / step2));
-        s = SearchGrid(&all, s.period, step2, steps2);
+        int steps2 = (int)ceil(open / step2);
+        if (steps2 > kMostPeriods / 2 && searchPpm > kNearPpm)
+            step2 = open / (kMostPeriods / 2);
+        s = SearchGrid(&all, s.period, step2, std::min(kMostPeriods / 2, steps2));
     }
     out->periodUs = s.period;
     out->refreshUs = (double)newest + s.phase;

@@ -13,7 +13,8 @@
 // a later recording are where the period carries them.
 //
 // Nothing here assumes a rate: the period is searched for around the one
-// the display reports, and the leads may be negative (a rolling shutter
+// the display reports (a mode's nominal rate, which the refreshes may miss
+// by a few hundred parts in a million, or one the rig knows), and the leads may be negative (a rolling shutter
 // whose last rows expose after the stamp) or many periods long (a display
 // that delays its picture).
 #ifndef LUMICOR_REFRESH_LATTICE_H

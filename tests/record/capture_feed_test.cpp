@@ -72,7 +72,7 @@ int Gone(void *context) { return RigOf(context)->gone; }
 
 Feed FeedOf(TestRig *r)
 {
-    Feed f = {r, W, H, 1e6 / kPeriodUs, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, NULL, 0, 0};
+    Feed f = {r, W, H, 1e6 / kPeriodUs, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, NULL, 0, 0, 0};
     return f;
 }
 

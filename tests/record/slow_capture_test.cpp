@@ -96,7 +96,7 @@ void Capture(SlowRig *rig, double fps, Outcome *out)
 {
     rig->nextFrame = rig->periodUs / 3;
     Feed feed = {rig, W, H, fps, Now, Grab, Stamp, Pixels, Show, SleepUntil, Gone, NULL,
-                 (int)(10 * rig->periodUs / 1000), 0};
+                 (int)(10 * rig->periodUs / 1000), 0, 0};
     FeedUse(&feed);
     Kept kept;
     KeptForget(&kept);

@@ -6,6 +6,13 @@
 // rig's truth: every consecutive frame it plans is right, and it plans at
 // least an eighth of those the rig allows (its margins grow with the time
 // since the frames it saw).
+//
+// Around a mode's nominal rate, which the refreshes may miss by a few
+// hundred parts in a million, the search is 500 wide: the fit finds the
+// period as well (there a search narrowed at once around the first
+// seconds' best found a wrong one that three frames contradicted, and
+// planned frames that showed the other half), with a wider bound and a
+// smaller share of frames planned.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -26,16 +33,24 @@ struct Case {
     double clockPpm;
     double panelDelayMs;
     double rollingMs;
+    double seedOffPpm;   // the period searched around, this far above the true one
+    double searchPpm;    // and how far around it
+    double boundPpm;     // the most the fit may leave the period open
+    int planOneIn;       // it plans at least one in this many frames the rig allows
 };
 
 const Case kCases[] = {
-    {"59.94 Hz", 59.94, 30, 0, 10, 0},
-    {"60.05 Hz", 60.05, 30, 0, 10, 0},
-    {"60 Hz, camera -1000 ppm", 60, 30, -1000, 10, 0},
+    {"59.94 Hz", 59.94, 30, 0, 10, 0, 20, 30,80, 8},
+    {"60.05 Hz", 60.05, 30, 0, 10, 0, 20, 30,80, 8},
+    {"60 Hz, camera -1000 ppm", 60, 30, -1000, 10, 0, 20, 30,80, 8},
     // Leads of several refreshes: the half fills a frame 130 ms after its
     // refresh.
-    {"59.94 Hz, a 120 ms panel", 59.94, 30, 0, 120, 0},
-    {"75 Hz, 30.075 frames/s, rolling shutter", 75, 30.075, 0, 10, 20},
+    {"59.94 Hz, a 120 ms panel", 59.94, 30, 0, 120, 0, 20, 30,80, 8},
+    {"75 Hz, 30.075 frames/s, rolling shutter", 75, 30.075, 0, 10, 20, 20, 30,80, 8},
+    // A mode's nominal rate, the refreshes a few hundred parts in a million
+    // off it either way.
+    {"59.94 Hz, its mode's period 300 ppm longer", 59.94, 30, 0, 10, 0, 300, 500, 100, 16},
+    {"60.05 Hz, its mode's period 300 ppm shorter", 60.05, 30, 0, 10, 0, -300, 500, 100, 16},
 };
 
 RigSettings RigOf(const Case &c) {
@@ -91,14 +106,15 @@ TEST_P(RefreshLatticeTest, RecoversTheRefreshesAndPlansOnlyRightFramesARecording
                                Shown(&s, k + j, sent), refresh);
     }
     RefreshLattice l;
-    RefreshLatticeFit(&e, refresh * (1 + 20e-6), 30, 8, &l);
+    memset(&l, 0, sizeof l);
+    RefreshLatticeFit(&e, refresh * (1 + c.seedOffPpm * 1e-6), c.searchPpm, 8, &l);
     ASSERT_TRUE(l.known) << c.name << ": spread " << l.spreadUs << " errors " << l.errors;
     // The period within the bound the fit gives it, which ten seconds of
-    // frames bring under 80 parts in a million (what pass and fail pin of
+    // frames bring under 80 parts in a million (100 from a mode's rate) (what pass and fail pin of
     // a refresh, a few hundred µs, over those seconds); the refreshes near
     // the newest frame within under half a millisecond.
     EXPECT_NEAR(refresh, l.periodUs, l.periodSpreadUs) << c.name;
-    EXPECT_LT(l.periodSpreadUs, 80e-6 * refresh) << c.name;
+    EXPECT_LT(l.periodSpreadUs, c.boundPpm * 1e-6 * refresh) << c.name;
     EXPECT_LT(l.spreadUs, 500) << c.name;
     EXPECT_LE(l.errors * 50, e.n) << c.name;
 
@@ -139,7 +155,7 @@ TEST_P(RefreshLatticeTest, RecoversTheRefreshesAndPlansOnlyRightFramesARecording
     // bound carried over 15 s either side, of a window about nine wide
     // where the rig allows consecutive frames at all.
     EXPECT_GT(allowed, 0) << c.name;
-    EXPECT_GE(planned * 8, allowed) << c.name;
+    EXPECT_GE(planned * c.planOneIn, allowed) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rigs, RefreshLatticeTest, ::testing::ValuesIn(kCases));

@@ -54,6 +54,9 @@ struct RigDisplay {
     double stallMs;           // the display drops its refreshes for this long ...
     double stallEveryMs;      // ... once in this long, from phaseMs on (0: never)
     int compositorFrames;     // refreshes of delay a compositor adds (0 or 1)
+    double reportedHz;        // the rate the rig reports (a mode's nominal one, which
+                              // refreshHz may miss); 0: refreshHz itself ...
+    double reportedStrayPpm;  // ... and how far it says the refreshes may stray from it
 };
 
 struct RigSettings {

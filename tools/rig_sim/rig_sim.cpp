@@ -163,7 +163,8 @@ SimRig *SimRigNew(const RigSettings *s, const RigPictures *pictures)
     f->gone = Gone;
     f->events = nullptr;
     f->grabBoundMs = (int)(10e3 / s->camera.framesPerSecond);
-    f->displayHz = s->display.refreshHz;
+    f->displayHz = s->display.reportedHz > 0 ? s->display.reportedHz : s->display.refreshHz;
+    f->displayStrayPpm = s->display.reportedStrayPpm;
     return sim;
 }
 
