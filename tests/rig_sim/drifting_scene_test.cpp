@@ -10,6 +10,7 @@
 #include "record/burst.h"
 #include "record/feed/feed.h"
 #include "tests/rig_sim/first_burst.h"
+#include "tests/rig_sim/wrapped_feed.h"
 #include "tools/rig_sim/rig_sim.h"
 
 namespace {
@@ -28,17 +29,11 @@ struct DriftingScene {
 
 DriftingScene *SceneOf(void *context) { return (DriftingScene *)context; }
 
-long long Now(void *c) { return SceneOf(c)->inner->now(SceneOf(c)->inner->context); }
-
-int Grab(void *c, int timeoutMs) { return SceneOf(c)->inner->grab(SceneOf(c)->inner->context, timeoutMs); }
-
-long long Stamp(void *c) { return SceneOf(c)->inner->stamp(SceneOf(c)->inner->context); }
-
 void Pixels(void *c, unsigned char *rgb)
 {
     DriftingScene *d = SceneOf(c);
     const Feed *f = d->inner;
-    double shift = d->pxPerFrame * d->framesPerSecond * (double)Stamp(c) / 1e6;
+    double shift = d->pxPerFrame * d->framesPerSecond * (double)WrappedStamp(c) / 1e6;
     for (int y = 0; y < f->height; y++)
         for (int x = 0; x < f->width; x++) {
             // A triangle wave 64 pixels long: no edge to jump at, texture
@@ -54,15 +49,6 @@ void Pixels(void *c, unsigned char *rgb)
             p[2] = (unsigned char)(v / 2 + 60);
         }
 }
-
-void Show(void *c, int half) { SceneOf(c)->inner->show(SceneOf(c)->inner->context, half); }
-
-void SleepUntil(void *c, long long until)
-{
-    SceneOf(c)->inner->sleepUntil(SceneOf(c)->inner->context, until);
-}
-
-int Gone(void *c) { return SceneOf(c)->inner->gone(SceneOf(c)->inner->context); }
 
 TEST(DriftingScene, ACameraLookingElsewhereRecordsSixtyFramesAfterTheFixedWait) {
     RigPictures pictures;
@@ -87,16 +73,8 @@ TEST(DriftingScene, ACameraLookingElsewhereRecordsSixtyFramesAfterTheFixedWait) 
         ASSERT_NE(sim, nullptr);
         SimRigIdle(sim, 1000);
         DriftingScene scene = {SimRigFeed(sim), px, 30.0};
-        Feed feed = *scene.inner;
-        feed.context = &scene;
-        feed.now = Now;
-        feed.grab = Grab;
-        feed.stamp = Stamp;
+        Feed feed = WrapFeed(scene.inner, &scene);
         feed.pixels = Pixels;
-        feed.show = Show;
-        feed.sleepUntil = SleepUntil;
-        feed.gone = Gone;
-        feed.events = NULL;
         static BurstTiming timing;
         static FirstBurst run;
         RunFirstBurst(&feed, &timing, &run);

@@ -9,6 +9,7 @@
 #include "record/burst.h"
 #include "record/feed/feed.h"
 #include "tests/rig_sim/first_burst.h"
+#include "tests/rig_sim/wrapped_feed.h"
 #include "tools/rig_sim/rig_sim.h"
 
 namespace {
@@ -23,21 +24,15 @@ struct StallingHost {
 
 StallingHost *HostOf(void *context) { return (StallingHost *)context; }
 
-long long Now(void *c) { return HostOf(c)->inner->now(HostOf(c)->inner->context); }
-
 int Grab(void *c, int timeoutMs)
 {
     StallingHost *h = HostOf(c);
     if (h->pending) {
         h->pending = 0;
-        h->inner->sleepUntil(h->inner->context, Now(c) + h->stallUs);
+        h->inner->sleepUntil(h->inner->context, WrappedNow(c) + h->stallUs);
     }
     return h->inner->grab(h->inner->context, timeoutMs);
 }
-
-long long Stamp(void *c) { return HostOf(c)->inner->stamp(HostOf(c)->inner->context); }
-
-void Pixels(void *c, unsigned char *rgb) { HostOf(c)->inner->pixels(HostOf(c)->inner->context, rgb); }
 
 void Show(void *c, int half)
 {
@@ -45,13 +40,6 @@ void Show(void *c, int half)
     h->inner->show(h->inner->context, half);
     h->pending = ++h->shows == h->stallAfterShow;
 }
-
-void SleepUntil(void *c, long long until)
-{
-    HostOf(c)->inner->sleepUntil(HostOf(c)->inner->context, until);
-}
-
-int Gone(void *c) { return HostOf(c)->inner->gone(HostOf(c)->inner->context); }
 
 TEST(HostStall, AHostStoppedAfterSendingAHalfStillSettlesOnWhatTheCameraSaw) {
     RigPictures pictures;
@@ -68,16 +56,9 @@ TEST(HostStall, AHostStoppedAfterSendingAHalfStillSettlesOnWhatTheCameraSaw) {
         ASSERT_NE(sim, nullptr);
         SimRigIdle(sim, 1000);
         StallingHost host = {SimRigFeed(sim), 2000000, after, 0, 0};
-        Feed feed = *host.inner;
-        feed.context = &host;
-        feed.now = Now;
+        Feed feed = WrapFeed(host.inner, &host);
         feed.grab = Grab;
-        feed.stamp = Stamp;
-        feed.pixels = Pixels;
         feed.show = Show;
-        feed.sleepUntil = SleepUntil;
-        feed.gone = Gone;
-        feed.events = NULL;
         static BurstTiming timing;
         static FirstBurst run;
         RunFirstBurst(&feed, &timing, &run);

@@ -14,6 +14,7 @@
 #include "record/burst.h"
 #include "record/feed/feed.h"
 #include "tests/rig_sim/first_burst.h"
+#include "tests/rig_sim/wrapped_feed.h"
 #include "tools/rig_sim/rig_sim.h"
 
 namespace {
@@ -29,18 +30,12 @@ struct MovedCamera {
 
 MovedCamera *CamOf(void *context) { return (MovedCamera *)context; }
 
-long long Now(void *c) { return CamOf(c)->inner->now(CamOf(c)->inner->context); }
-
-int Grab(void *c, int timeoutMs) { return CamOf(c)->inner->grab(CamOf(c)->inner->context, timeoutMs); }
-
-long long Stamp(void *c) { return CamOf(c)->inner->stamp(CamOf(c)->inner->context); }
-
 void Pixels(void *c, unsigned char *rgb)
 {
     MovedCamera *m = CamOf(c);
     const Feed *f = m->inner;
     f->pixels(f->context, rgb);
-    if (Stamp(c) < m->at)
+    if (WrappedStamp(c) < m->at)
         return;
     size_t row = (size_t)f->width * 3, shift = (size_t)m->px * 3;
     std::vector<unsigned char> line(row);
@@ -51,15 +46,6 @@ void Pixels(void *c, unsigned char *rgb)
         memset(p, line[0], shift);
     }
 }
-
-void Show(void *c, int half) { CamOf(c)->inner->show(CamOf(c)->inner->context, half); }
-
-void SleepUntil(void *c, long long until)
-{
-    CamOf(c)->inner->sleepUntil(CamOf(c)->inner->context, until);
-}
-
-int Gone(void *c) { return CamOf(c)->inner->gone(CamOf(c)->inner->context); }
 
 TEST(MovedCamera, AFirstRecordingWhoseCameraMovesDuringItsFirstPassTakesItsPicturesAgain) {
     RigPictures pictures;
@@ -82,16 +68,8 @@ TEST(MovedCamera, AFirstRecordingWhoseCameraMovesDuringItsFirstPassTakesItsPictu
         SimRigIdle(sim, 1000);
         const Feed *inner = SimRigFeed(sim);
         MovedCamera cam = {inner, inner->now(inner->context) + afterMs * 1000, 12};
-        Feed feed = *inner;
-        feed.context = &cam;
-        feed.now = Now;
-        feed.grab = Grab;
-        feed.stamp = Stamp;
+        Feed feed = WrapFeed(inner, &cam);
         feed.pixels = Pixels;
-        feed.show = Show;
-        feed.sleepUntil = SleepUntil;
-        feed.gone = Gone;
-        feed.events = NULL;
         static BurstTiming timing;
         static FirstBurst run;
         RunFirstBurst(&feed, &timing, &run);
