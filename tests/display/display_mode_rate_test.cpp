@@ -5,49 +5,17 @@
 // gtest before the X headers: Xlib's macros (None, Bool, ...) break its templates.
 #include <gtest/gtest.h>
 
-#include <string.h>
-
 #include <GL/glut.h>
 // After glut.h, which defines what it needs.
 #include <GL/freeglut_ext.h>
 #include <GL/glx.h>
-#include <X11/extensions/Xrandr.h>
 
 #include "platform/display/display_rate.h"
+#include "screen_mode.h"
 
 namespace {
 
 void DrawNothing() {}
-
-// Scans the server's one monitor out at a mode of the screen's size with
-// this clock and these totals; 0 where the server refuses it.
-int SetMode(Display *d, const char *name, unsigned long dotClock, unsigned hTotal, unsigned vTotal)
-{
-    Window root = DefaultRootWindow(d);
-    XRRScreenResources *res = XRRGetScreenResourcesCurrent(d, root);
-    if (!res || res->ncrtc < 1 || res->noutput < 1)
-        return 0;
-    XRRModeInfo m;
-    memset(&m, 0, sizeof m);
-    m.width = DisplayWidth(d, DefaultScreen(d));
-    m.height = DisplayHeight(d, DefaultScreen(d));
-    m.dotClock = dotClock;
-    m.hSyncStart = m.width + 48;
-    m.hSyncEnd = m.width + 160;
-    m.hTotal = hTotal;
-    m.vSyncStart = m.height + 1;
-    m.vSyncEnd = m.height + 4;
-    m.vTotal = vTotal;
-    m.name = (char *)name;
-    m.nameLength = strlen(name);
-    RRMode id = XRRCreateMode(d, root, &m);
-    XRRAddOutputMode(d, res->outputs[0], id);
-    Status s = XRRSetCrtcConfig(d, res, res->crtcs[0], CurrentTime, 0, 0, id, RR_Rotate_0,
-                                res->outputs, 1);
-    XRRFreeScreenResources(res);
-    XSync(d, False);
-    return s == RRSetConfigSuccess;
-}
 
 TEST(DisplayModeRate, TheWindowsMonitorsModeIsRead)
 {
@@ -73,7 +41,7 @@ TEST(DisplayModeRate, TheWindowsMonitorsModeIsRead)
         unsigned long dotClock;
     } modes[] = {{"rate_test_60", 108000000}, {"rate_test_5994", 107892108}};
     for (const auto &mode : modes) {
-        ASSERT_TRUE(SetMode(d, mode.name, mode.dotClock, 1688, 1066)) << mode.name;
+        ASSERT_TRUE(SetScreenMode(d, mode.name, mode.dotClock, 1688, 1066)) << mode.name;
         EXPECT_DOUBLE_EQ(DisplayRefreshHz(), DisplayModeHz(mode.dotClock, 1688, 1066, 0, 0))
             << mode.name;
     }

@@ -4,10 +4,12 @@
 // has none). Prints the mode's rate; exits 1 where the server refuses it.
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
+
+#include "screen_mode.h"
+
+static const unsigned kHTotal = 1688, kVTotal = 1066;
 
 int main(int argc, char **argv)
 {
@@ -20,36 +22,13 @@ int main(int argc, char **argv)
         fprintf(stderr, "set_display_mode: no display\n");
         return 1;
     }
-    Window root = DefaultRootWindow(d);
-    XRRScreenResources *res = XRRGetScreenResourcesCurrent(d, root);
-    if (!res || res->ncrtc < 1 || res->noutput < 1) {
-        fprintf(stderr, "set_display_mode: no monitor to set\n");
-        return 1;
-    }
-    char name[] = "lumicor_test_mode";
-    XRRModeInfo m;
-    memset(&m, 0, sizeof m);
-    m.width = DisplayWidth(d, DefaultScreen(d));
-    m.height = DisplayHeight(d, DefaultScreen(d));
-    m.dotClock = strtoul(argv[1], NULL, 10);
-    m.hTotal = 1688;
-    m.hSyncStart = m.width + 48 < m.hTotal ? m.width + 48 : m.hTotal;
-    m.hSyncEnd = m.hSyncStart;
-    m.vTotal = 1066;
-    m.vSyncStart = m.height + 1 < m.vTotal ? m.height + 1 : m.vTotal;
-    m.vSyncEnd = m.vSyncStart;
-    m.name = name;
-    m.nameLength = strlen(name);
-    RRMode id = XRRCreateMode(d, root, &m);
-    XRRAddOutputMode(d, res->outputs[0], id);
-    Status s = XRRSetCrtcConfig(d, res, res->crtcs[0], CurrentTime, 0, 0, id, RR_Rotate_0,
-                                res->outputs, 1);
-    XRRFreeScreenResources(res);
+    unsigned long dotClock = strtoul(argv[1], NULL, 10);
+    int set = SetScreenMode(d, "lumicor_test_mode", dotClock, kHTotal, kVTotal);
     XCloseDisplay(d);
-    if (s != RRSetConfigSuccess) {
+    if (!set) {
         fprintf(stderr, "set_display_mode: the server refused the mode\n");
         return 1;
     }
-    printf("display mode: %.6f Hz\n", (double)m.dotClock / (m.hTotal * m.vTotal));
+    printf("display mode: %.6f Hz\n", (double)dotClock / (kHTotal * kVTotal));
     return 0;
 }
