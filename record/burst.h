@@ -15,6 +15,19 @@ enum { BURST_CYCLES = 30, BURST_FRAMES = 2 * BURST_CYCLES };
 // right whatever it shows and there is nothing to check.
 enum FrameCheck { FRAME_UNCHECKED, FRAME_PASSED, FRAME_FAILED, FRAME_EQUAL };
 
+// How the capture sent a frame's half: what it knew of the rig then.
+enum FrameSend {
+    SEND_NONE,        // no frame taken
+    SEND_REFERENCE,   // held while the references settled
+    SEND_PROBE,       // a probe of the rig's leads
+    SEND_COME_BACK,   // sent again and held, for the camera to come back to its picture
+    SEND_LEADS,       // paced, the new-half lead before the camera frame aimed at
+    SEND_REFRESHES,   // paced, on the display's refreshes as frames proved them
+    SEND_HELD,        // taken again with the half held until a frame showed it alone
+    SEND_UNCHECKED,   // taken after the fixed wait: the halves could not be checked
+    SEND_ALIKE,       // the halves look alike: sent, and the next frame taken
+};
+
 struct BurstFrame {
     long long sentUs;    // when its half was sent to the screen
     long long stampUs;   // the camera's timestamp of the frame
@@ -22,11 +35,27 @@ struct BurstFrame {
     int lost;            // frames the camera lost or damaged just before it
     double share;        // how much of its exposure the frame spent under its half
     FrameCheck check;
+    FrameSend send;
+    long long leadUs;    // SEND_LEADS: the rig's new-half lead it was aimed with
+    long long marginUs;  // SEND_REFRESHES: how far inside what frames proved of the
+                         // refreshes it was sent
+};
+
+// The rig as a recording left it for the next (record/kept.h).
+struct BurstRig {
+    long long periodUs;          // the camera's period; 0 where not known
+    int leads;                   // the leads below are measured and kept
+    long long newLeadUs, oldLeadUs;
+    int refreshes;               // the display's refreshes below are known
+    double refreshPeriodUs;      // on the camera's clock
+    double refreshUs;            // the first at or after the capture's start, on the
+                                 // camera's clock
 };
 
 struct BurstTiming {
     long long startUs;   // the capture's start, on the camera's clock
     BurstFrame frames[BURST_FRAMES];
+    BurstRig rig;
 };
 
 struct BurstResult {

@@ -33,6 +33,7 @@ struct Capture {
     RefreshLattice *lattice;      // the refreshes those frames leave (kept too)
     int latticeMissed;            // a frame sent on them showed the wrong half: this
                                   // recording paces on the leads alone
+    FrameSend shownSend;          // how the halves whose frames KeepShownHalf takes are sent
     int picturesOwn;              // they were taken by this recording
     int picturesRetaken;          // the frames stopped fitting them; they were taken anew
     int rigMeasuredAgain;         // a pass's frames did not bear the rig out; it was

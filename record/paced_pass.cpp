@@ -327,6 +327,8 @@ static int SendOnRefreshes(PacedPass *p, int k, long long previous, long long ap
         return 0;
     p->planned[k] = 1;
     *sent = SendNoted(p, k);
+    c->timing->frames[k].send = SEND_REFRESHES;
+    c->timing->frames[k].marginUs = llround(margin);
     return 1;
 }
 
@@ -393,6 +395,8 @@ static long long SendPaced(PacedPass *p, int k, long long previous, long long an
         // Woken too late for this frame: aim at the next one.
         p->target[k] += period;
     }
+    p->capture->timing->frames[k].send = SEND_LEADS;
+    p->capture->timing->frames[k].leadUs = rig->newLeadUs;
     return SendNoted(p, k);
 }
 
@@ -478,6 +482,8 @@ void RunPacedPass(PacedPass *p, Capture *c)
         if (HalfUp() == k % 2 && shownSince >= 0) {
             AimAtShownHalf(p, k, previous, shownSince);
             f->sentUs = shownSince;
+            f->send = SEND_LEADS;
+            f->leadUs = c->rig->newLeadUs;
         } else {
             f->sentUs = shownSince = SendPaced(p, k, previous, anchor, p->apart);
         }

@@ -126,6 +126,7 @@ static int HalvesFollowed(Capture *c);
 static void TurnToUnchecked(Capture *c);
 static void PacedPasses(Capture *c);
 static void RetakeWithHalfHeld(Capture *c);
+static void NoteRig(Capture *c);
 static int FinishCapture(Capture *c, BurstResult *result);
 
 void RecordSequence(void)
@@ -351,6 +352,7 @@ static void TakeAlikeHalves(Capture *c)
         f->stampUs = stamp;
         f->share = -1;
         f->check = FRAME_EQUAL;
+        f->send = SEND_ALIKE;
         c->taken[k] = c->good[k] = 1;
     }
     long long jitter = 0;
@@ -389,6 +391,7 @@ static void KeepShownHalf(void *context, int half, long long sent, long long sta
         memcpy(CaptureSlot(c, k), frame, c->frameSize);
         c->timing->frames[k].sentUs = sent;
         c->timing->frames[k].stampUs = stamp;
+        c->timing->frames[k].send = c->shownSend;
         c->taken[k] = c->early[k] = 1;
         return;
     }
@@ -440,10 +443,12 @@ static void TakeReferencesAndRig(Capture *c, int sure)
         // Pictures taken sure are the retake: once a recording.
         c->followRetaken |= sure;
         JudgeEarlyFrames(c, 0);
+        c->shownSend = SEND_REFERENCE;
         timed = TakeReferences(c, sure, &shown, &jitter);
         memcpy(c->settledOver, c->taken, sizeof c->settledOver);
         if (!c->refs->distinct || c->rig->measured || !timed)
             break;
+        c->shownSend = SEND_PROBE;
         if (MeasureRig(c->rig, c->refs, c->periodUs, jitter, &shown)) {
             c->comeBackPending = 1;
             break;
@@ -451,12 +456,14 @@ static void TakeReferencesAndRig(Capture *c, int sure)
         // Sure pictures the camera does not come back to changed by
         // themselves, not by the halves; a provisional half 0 may have been
         // what the screen showed before, and is taken again.
+        c->shownSend = SEND_COME_BACK;
         if (!HalvesComeBack(c->refs, c->frame, &shown)) {
             if (c->refs->provisional)
                 continue;
             c->refs->distinct = 0;
             break;
         }
+        c->shownSend = SEND_PROBE;
         if (MeasureRig(c->rig, c->refs, c->periodUs, jitter, &shown) || !c->refs->provisional)
             break;
     }
@@ -680,6 +687,7 @@ static int SettledHalf(Capture *c, int k)
     // sending of its own.
     long long sent = ShowHalf(k % 2);
     c->timing->frames[k].sentUs = sent;
+    c->timing->frames[k].send = c->refs->distinct ? SEND_HELD : SEND_UNCHECKED;
     long long earliest = c->refs->distinct
                              ? (c->rig->measured ? sent + c->rig->newLeadUs : sent + 1)
                              : sent + AtLeastPeriods(kBlindDelayPeriods, kBlindDelayLeastUs);
@@ -718,6 +726,21 @@ static void RetakeWithHalfHeld(Capture *c)
     }
 }
 
+// The rig as this recording leaves it for the next, for the timing file.
+static void NoteRig(Capture *c)
+{
+    BurstRig *r = &c->timing->rig;
+    memset(r, 0, sizeof *r);
+    r->periodUs = c->rig->periodUs > 0 ? c->rig->periodUs : c->periodUs;
+    r->leads = c->rig->measured;
+    r->newLeadUs = c->rig->newLeadUs;
+    r->oldLeadUs = c->rig->oldLeadUs;
+    r->refreshes = FeedInUse()->displayHz > 0 && c->lattice->known;
+    r->refreshPeriodUs = c->lattice->periodUs;
+    if (r->refreshes)
+        r->refreshUs = RefreshAtOrAfter(c->lattice, (double)c->timing->startUs);
+}
+
 // 5. Counts for the result and the timing file; the bound and the stamp
 // log end here. 1 when every slot holds a frame (checked or not).
 static int FinishCapture(Capture *c, BurstResult *result)
@@ -747,6 +770,7 @@ static int FinishCapture(Capture *c, BurstResult *result)
     if (c->refs->distinct && (c->wrongAtFirst > kStaleRigWrong || !c->rig->keep ||
                               (c->rig->disturbed && c->wrongAtFirst > 0)))
         c->rig->measured = 0;
+    NoteRig(c);
     // Every recording's first sending, half 0, is a change.
     TakeDownHalf(0);
     return result->got == BURST_FRAMES;

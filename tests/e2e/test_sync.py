@@ -119,16 +119,32 @@ def half_errors(frames):
     return errors
 
 
-def read_timing(path):
+def read_timing_table(path):
+    """The timing file read by its header's names: one dict a frame, and the
+    rig remark's names and values (a dict, empty where there is none)."""
     with open(path) as f:
         lines = f.read().splitlines()
-    assert lines[0] == "# frame half sent_us stamp_us skipped lost share check", lines[0]
-    rows = []
+    assert lines[0].startswith("# "), lines[0]
+    names = lines[0][2:].split()
+    rows, rig = [], {}
     for line in lines[1:]:
-        frame, half, sent, stamp, skipped, lost, share, check = line.split()
-        rows.append((int(frame), int(half), int(sent), int(stamp), int(skipped), int(lost),
-                     share, check))
-    return rows
+        if line.startswith("# rig "):
+            words = line.split()[2:]
+            rig = dict(zip(words[::2], words[1::2]))
+            continue
+        assert not line.startswith("#"), line
+        values = line.split()
+        assert len(values) == len(names), line
+        rows.append(dict(zip(names, values)))
+    return rows, rig
+
+
+def read_timing(path):
+    """The columns every recording's timing file has had since losses and
+    checks were added, by name, as tuples."""
+    rows, _ = read_timing_table(path)
+    return [(int(r["frame"]), int(r["half"]), int(r["sent_us"]), int(r["stamp_us"]),
+             int(r["skipped"]), int(r["lost"]), r["share"], r["check"]) for r in rows]
 
 
 class SyncedRecording:
@@ -259,8 +275,12 @@ class SyncedRecording:
         app.keys("v")
         app.wait_for("AVI file created.\n", timeout=120)
         self.assertRegex(app.out[len(BANNER):], "^" + RECORDING_UNCHECKED.pattern + "$")
-        timing = read_timing(os.path.join(cwd, "input-timing.txt"))
-        self.assertEqual([(t[6], t[7]) for t in timing], [("-", "unchecked")] * 60)
+        rows, rig = read_timing_table(os.path.join(cwd, "input-timing.txt"))
+        self.assertEqual([(r["share"], r["check"]) for r in rows], [("-", "unchecked")] * 60)
+        # Every frame taken after the fixed wait, on no lead: none was measured.
+        self.assertEqual([(r["send"], r["lead_us"], r["margin_us"]) for r in rows],
+                         [("unchecked", "-", "-")] * 60)
+        self.assertEqual((rig["new_lead_us"], rig["old_lead_us"]), ("-", "-"))
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 
@@ -315,6 +335,53 @@ class SyncOnSimCamera(DisplayOnItsOwnClock, SyncedRecording, unittest.TestCase):
         # The camera really ran that slow: sixty frames span 59 of its periods.
         seconds = float(re.search(r"tempo = (\d+\.\d+) segundos", app.out).group(1))
         self.assertGreaterEqual(seconds, 59 / 3.75)
+        app.keys("Escape")
+        self.assertEqual(app.wait_exit(), 1)
+
+
+    def test_the_timing_file_says_how_each_half_was_sent(self):
+        """Two recordings, the timing file read by its header's names. The
+        first recording's first frames are the measurement's (the
+        references', then the probes'), and the rest are paced on the leads
+        it measured; the second starts from the rig the first left, as the
+        first's rig line says, and paces every frame on those leads. Xvfb
+        reports no refresh rate, so nothing is sent on the refreshes."""
+        cwd, app = self.run_program({})
+        measured = ("reference", "probe", "comeback")
+        left = None
+        for n in (1, 2):
+            app.settle(1.5)
+            app.keys("v")
+            app.wait_for("AVI file created.\n", count=n, timeout=120)
+            label = "recording %d" % n
+            self.check_recording(cwd, label)
+            rows, rig = read_timing_table(os.path.join(cwd, "input-timing.txt"))
+            sends = [r["send"] for r in rows]
+            self.assertLessEqual(set(sends), set(measured) | {"leads", "held"}, label)
+            self.assertEqual({r["margin_us"] for r in rows}, {"-"}, label)
+            # The camera's 30 frames/s, and leads known and kept.
+            self.assertLess(abs(int(rig["period_us"]) - 33333), 333, rig)
+            self.assertEqual((rig["refresh_period_us"], rig["refresh_us"]), ("-", "-"))
+            paced = [r for r in rows if r["send"] == "leads"]
+            self.assertGreaterEqual(len(paced), 30, "%s: %r" % (label, sends))
+            for r in paced:
+                lead = int(r["lead_us"])
+                self.assertGreater(int(r["stamp_us"]) - int(r["sent_us"]), lead - 33333 // 4,
+                                   "%s: frame %s stamped before its lead" % (label, r["frame"]))
+            for r in rows:
+                if r["send"] != "leads":
+                    self.assertEqual(r["lead_us"], "-", label)
+            if n == 1:
+                # The measurement's frames come first, the references' first of all.
+                self.assertEqual(sends[0], "reference", sends)
+                first_paced = sends.index("leads")
+                self.assertGreaterEqual(first_paced, 2, sends)
+                self.assertEqual([s for s in sends[first_paced:] if s in measured], [], sends)
+            else:
+                self.assertEqual([s for s in sends if s in measured], [], sends)
+                self.assertEqual(int(paced[0]["lead_us"]), left, "the rig the first left")
+            left = int(rig["new_lead_us"])
+            self.assertEqual(int(paced[-1]["lead_us"]), left, "%s: its rig line" % label)
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 

@@ -215,6 +215,11 @@ class ReportTest(unittest.TestCase):
             ("old five columns", OLD_HEADER + "\n0 1 10 20 0\n1 0 30 40 0\n", (1, 0), "none"),
             ("reordered, with check", "# check half frame stamp_us sent_us\nfail 0 0 9 5\npass 1 1 19 15\n",
              (0, 1), None),
+            ("how each half was sent, under the rig's line",
+             NEW_HEADER + " send lead_us margin_us\n"
+             "# rig period_us 33342 new_lead_us 73670 old_lead_us 47013 refresh_period_us - refresh_us -\n"
+             "0 0 10 20 0 0 0.412 fail reference - -\n1 1 30 40 0 0 0.998 pass leads 73670 -\n",
+             (0, 1), None),
         ]
         for name, text, halves, check in cases:
             with self.subTest(name):
@@ -412,7 +417,7 @@ class HeadlessRunTest(unittest.TestCase):
 
         with open(os.path.join(folder, "input-timing.txt")) as f:
             names = f.readline()[1:].split()
-            rows = [dict(zip(names, line.split())) for line in f]
+            rows = [dict(zip(names, line.split())) for line in f if not line.startswith("#")]
         self.assertEqual(len(rows), 60)
         halves = [region(sheet, width, *layout[("half", h)]) for h in (0, 1)]
 
