@@ -10,6 +10,15 @@
 //    one process: each recording's time over its own best (rec01 ... rec10),
 //    their mean and the worst, and the frames passed that the truth says
 //    saw some of the other half.
+//  - DriftingRigsSeeded: the same eight drifting rigs, each on three
+//    seeds of its jitter, link, noise and shake, twelve recordings each:
+//    288 recordings' ratios to their best, their mean, how many are over
+//    1.5 and the frames passed that the truth says saw some of the other
+//    half. One rig's ten recordings swing by a few hundredths from any
+//    change of timing at all (a recording's phase, and so whether the
+//    halves can go a frame apart, follows from every recording before it);
+//    the mean over these moves far less, so it is the figure to tell a
+//    change to the capture by.
 //  - VirtualRecording: the CPU one recording costs on the camera model's
 //    default rig, the rig's rendering of its frames included (the first,
 //    which measures the rig, and the next, which keeps what the first
@@ -17,6 +26,7 @@
 //    iteration; the ratios are the figures.
 #include <benchmark/benchmark.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -134,6 +144,68 @@ BENCHMARK_CAPTURE(BM_DriftingRig, 59.94Hz_mode_says_plus300ppm, "59.94 Hz", 1, 3
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DriftingRig, 60.05Hz_mode_says_minus300ppm, "60.05 Hz", 1, -300)
     ->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct DriftingRig {
+    const char *row;
+    int asMode;
+    double modeOffPpm;
+};
+static const DriftingRig kDriftingRigs[] = {
+    {"59.94 Hz", 0, 0},         {"60.05 Hz", 0, 0}, {"camera +1000 ppm", 0, 0},
+    {"camera -1000 ppm", 0, 0}, {"30.075 frames/s (Format 7)", 0, 0},
+    {"59.94 Hz", 1, 0},         {"59.94 Hz", 1, 300}, {"60.05 Hz", 1, -300},
+};
+static const int kSeeds = 3;
+static const int kSeededRecordings = 12;
+
+static void BM_DriftingRigsSeeded(benchmark::State &state)
+{
+    RigRow rows[64];
+    int n = RigTableRows(rows, 64, 320, 240);
+    double sum = 0;
+    int count = 0, over = 0, passedWrong = 0;
+    for (auto _ : state) {
+        sum = 0;
+        count = over = passedWrong = 0;
+        for (const DriftingRig &d : kDriftingRigs) {
+            const RigRow *row = NULL;
+            for (int i = 0; i < n; i++)
+                if (!strcmp(rows[i].name, d.row))
+                    row = &rows[i];
+            if (!row) {
+                state.SkipWithError("no such rig in the table");
+                return;
+            }
+            for (int seed = 1; seed <= kSeeds; seed++) {
+                RigSettings settings = row->settings;
+                if (d.asMode) {
+                    settings.display.reportedHz =
+                        settings.display.refreshHz * (1 + d.modeOffPpm * 1e-6);
+                    settings.display.reportedStrayPpm = 500;
+                }
+                settings.seed = (uint64_t)seed * 7919;
+                RigRecording r[kSeededRecordings];
+                RunRigRecordings(&settings, &Pictures(), kSeededRecordings, r);
+                for (int k = 0; k < kSeededRecordings; k++) {
+                    if (!r[k].whole || r[k].bestPeriods <= 0) {
+                        state.SkipWithError("a recording wrote no file, or its rig had no best");
+                        return;
+                    }
+                    double ratio = r[k].periods / r[k].bestPeriods;
+                    sum += ratio;
+                    count++;
+                    over += ratio > 1.5;
+                    passedWrong += r[k].passedWrong;
+                }
+            }
+        }
+    }
+    state.counters["recordings"] = count;
+    state.counters["mean"] = sum / count;
+    state.counters["over_1_5"] = over;
+    state.counters["passed_wrong"] = passedWrong;
+}
+BENCHMARK(BM_DriftingRigsSeeded)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The CPU of a first recording and of the one after it, each against a
 // memcpy of the 60 frames in the same iteration.
