@@ -53,6 +53,11 @@ int ObserveLead(LeadBrackets *b, long long l, const HalfVerdict *v, int fromOthe
         b->newLo = FallBack(b, b->newLo, b->newHi, b->notShown, b->notShownCount);
     if (b->oldLo >= b->oldHi)
         b->oldLo = FallBack(b, b->oldLo, b->oldHi, b->untouched, b->untouchedCount);
+    // No lead leaves a frame untouched that fills another: a frame that
+    // showed none of its half as long after its sending as another showed
+    // one wholly came late too.
+    if (b->oldLo >= b->newHi)
+        b->oldLo = FallBack(b, b->oldLo, b->newHi, b->untouched, b->untouchedCount);
     return shown;
 }
 

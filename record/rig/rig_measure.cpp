@@ -67,6 +67,9 @@ struct Sending {
     int half;
     int done;          // it has said all it can: a frame showed the half
                        // wholly, or the next sending's frames began
+    int seen;          // a frame showed something of its half
+    int late;          // a frame showed none of it where the brackets say it
+                       // had come: a display that stalled through it
 };
 
 // The probes while they run. Each goes out as soon as it can no longer
@@ -166,6 +169,30 @@ static int Owner(Prober *p, long long t)
     return i < 0 || p->s[i].done ? -1 : i;
 }
 
+// What a frame of sending i, stamped l after it, says; 1 when the sending
+// has said all it can. A sending whose half a frame did not show at all
+// where it had to have come may never have reached the screen (a display
+// stalled through it and showed the next one instead): until a frame shows
+// something of it, the half before it may have stayed up all along, and the
+// next sending's half, shown wholly, proves no lead of the next one's. That
+// frame is passed over, and the measurement counts as disturbed.
+static int Observe(Prober *p, int i, long long l, const HalfVerdict *v)
+{
+    Sending *s = &p->s[i];
+    Sending *before = i > 0 ? &p->s[i - 1] : NULL;
+    if (!v->none)
+        s->seen = 1;
+    if (before && !v->only)
+        before->seen = 1;   // the other half, the one before's, was up meanwhile
+    if (v->only && before && before->late && !before->seen) {
+        p->b.contradicted = 1;
+        return 1;
+    }
+    if (v->none && (l >= p->b.oldHi || l >= p->b.newHi))
+        s->late = 1;
+    return ObserveLead(&p->b, l, v, 1);
+}
+
 // What the held frame, placed at t, says of the sending it belongs to,
 // while that one has more to say.
 static void ObserveHeld(Prober *p, long long t)
@@ -175,7 +202,7 @@ static void ObserveHeld(Prober *p, long long t)
         return;
     HalfVerdict v;
     HalfCheckTiles(p->refs, &p->held, p->s[i].half, &v);
-    p->s[i].done = ObserveLead(&p->b, t - p->s[i].at, &v, 1);
+    p->s[i].done = Observe(p, i, t - p->s[i].at, &v);
 }
 
 static int WaitOver(const Prober *p)
@@ -204,7 +231,7 @@ static int ProbeFrame(long long stamp, void *context)
         TileMeans(p->frame, p->refs->width, p->refs->height, &tiles);
         HalfCheckTiles(p->refs, &tiles, p->s[i].half, &v);
         if (v.only) {
-            p->s[i].done = ObserveLead(&p->b, stamp - p->s[i].at, &v, 1);
+            p->s[i].done = Observe(p, i, stamp - p->s[i].at, &v);
             HandShownHalf(p->shown, p->s[i].half, p->s[i].at, stamp, p->frame);
         } else {
             p->holding = 1;
@@ -336,7 +363,7 @@ static void SendProbe(Prober *p, long long lead, long long due)
     Sending *s = &p->s[p->n++];
     s->half = 1 - HalfUp();
     s->phase = (lead % p->period + p->period) % p->period;
-    s->done = 0;
+    s->done = s->seen = s->late = 0;
     s->at = SendHalf(s->half);
 }
 

@@ -80,6 +80,14 @@ TEST(LeadBrackets, AgreeingFramesNarrowAndDisagreeingOnesLeaveTheFrameThatSawIts
          {{30161, PART, 0}, {63507, PART, 0}, {97257, PART, 0}, {130298, SHOWN, 0},
           {13673, NOTHING, 1}, {46759, NOTHING, 1}, {80052, SHOWN, 1}},
          {63507, 80052, 46759, 80052, 1}},
+        // A display that stalled while half 1 arrived over half 0: nothing
+        // of it at 84 ms, though half 0 had filled a frame at 67 ms. No
+        // lead leaves a frame untouched that fills another: that frame says
+        // nothing of the old lead.
+        {"a stalled display, nothing shown past a lead that filled a frame",
+         {{33168, PART, 0}, {66736, SHOWN, 0}, {17546, NOTHING, 1}, {50474, NOTHING, 1},
+          {84089, NOTHING, 1}, {117607, SHOWN, 1}},
+         {50474, 66736, 50474, 117607, 1}},
         {"a stalled display, the frame that showed first",
          {{30161, PART, 0}, {63507, PART, 0}, {80052, SHOWN, 1}, {97257, PART, 1}},
          {63507, 80052, -O, 80052, 1}},
