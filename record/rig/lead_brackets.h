@@ -12,8 +12,11 @@
 // one that saw the half holds, and the low end falls back to the longest
 // lead that nothing contradicts; the other way round, one stalled moment
 // would pace the halves a period or two further apart than the rig needs.
-// Either way the measurement was disturbed, so it says so, and the next
-// recording measures again.
+// And since no lead leaves a frame untouched that fills another, a frame
+// that showed none of its half as long after its sending as another showed
+// one wholly came late as well: the old bracket's low end falls back the
+// same way. Either way the measurement was disturbed, so it says so, and
+// the next recording measures again.
 #ifndef LUMICOR_LEAD_BRACKETS_H
 #define LUMICOR_LEAD_BRACKETS_H
 
