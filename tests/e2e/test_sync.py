@@ -340,15 +340,17 @@ class SyncOnSimCamera(DisplayOnItsOwnClock, SyncedRecording, unittest.TestCase):
 
 
     def test_the_timing_file_says_how_each_half_was_sent(self):
-        """Two recordings, the timing file read by its header's names. The
-        first recording's first frames are the measurement's (the
-        references', then the probes'), and the rest are paced on the leads
-        it measured; the second starts from the rig the first left, as the
-        first's rig line says, and paces every frame on those leads. Xvfb
-        reports no refresh rate, so nothing is sent on the refreshes."""
+        """Two recordings, the timing file read by its header's names. A
+        recording that starts with no rig kept has the measurement's frames
+        first (the references', then the probes'), and the rest paced on
+        the leads it measured; one that starts from the rig the one before
+        left, as that one's rig line gives it, measures nothing and paces
+        on those leads. Xvfb reports no refresh rate, so nothing is sent on
+        the refreshes."""
         cwd, app = self.run_program({})
         measured = ("reference", "probe", "comeback")
-        left = None
+        period = 33333
+        left = None  # the new-half lead the recording before left, if any
         for n in (1, 2):
             app.settle(1.5)
             app.keys("v")
@@ -359,29 +361,33 @@ class SyncOnSimCamera(DisplayOnItsOwnClock, SyncedRecording, unittest.TestCase):
             sends = [r["send"] for r in rows]
             self.assertLessEqual(set(sends), set(measured) | {"leads", "held"}, label)
             self.assertEqual({r["margin_us"] for r in rows}, {"-"}, label)
-            # The camera's 30 frames/s, and leads known and kept.
-            self.assertLess(abs(int(rig["period_us"]) - 33333), 333, rig)
+            self.assertLess(abs(int(rig["period_us"]) - period), period // 100, rig)
             self.assertEqual((rig["refresh_period_us"], rig["refresh_us"]), ("-", "-"))
-            paced = [r for r in rows if r["send"] == "leads"]
+            paced = sorted((r for r in rows if r["send"] == "leads"), key=lambda r: int(r["sent_us"]))
             self.assertGreaterEqual(len(paced), 30, "%s: %r" % (label, sends))
-            for r in paced:
-                lead = int(r["lead_us"])
-                self.assertGreater(int(r["stamp_us"]) - int(r["sent_us"]), lead - 33333 // 4,
-                                   "%s: frame %s stamped before its lead" % (label, r["frame"]))
             for r in rows:
                 if r["send"] != "leads":
                     self.assertEqual(r["lead_us"], "-", label)
-            if n == 1:
-                # The measurement's frames come first, the references' first of all.
-                self.assertEqual(sends[0], "reference", sends)
+            for r in paced:
+                # Aimed at a frame stamped at least the lead after the
+                # sending, and kept only where it fell within half a period
+                # of that frame's place.
+                self.assertGreater(int(r["stamp_us"]) - int(r["sent_us"]),
+                                   int(r["lead_us"]) - period // 2,
+                                   "%s: frame %s stamped before its lead" % (label, r["frame"]))
+            if left is None:
+                self.assertEqual(sends[0], "reference", "%s: %r" % (label, sends))
                 first_paced = sends.index("leads")
                 self.assertGreaterEqual(first_paced, 2, sends)
                 self.assertEqual([s for s in sends[first_paced:] if s in measured], [], sends)
             else:
                 self.assertEqual([s for s in sends if s in measured], [], sends)
-                self.assertEqual(int(paced[0]["lead_us"]), left, "the rig the first left")
-            left = int(rig["new_lead_us"])
-            self.assertEqual(int(paced[-1]["lead_us"]), left, "%s: its rig line" % label)
+                self.assertEqual(int(paced[0]["lead_us"]), left, "%s: the rig kept" % label)
+            # The last half paced went out on the leads the rig line gives.
+            if rig["new_lead_us"] != "-":
+                self.assertEqual(int(paced[-1]["lead_us"]), int(rig["new_lead_us"]), label)
+            left = None if rig["new_lead_us"] == "-" else int(rig["new_lead_us"])
+            self.assertEqual(rig["old_lead_us"] == "-", left is None, rig)
         app.keys("Escape")
         self.assertEqual(app.wait_exit(), 1)
 
