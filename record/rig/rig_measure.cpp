@@ -13,6 +13,7 @@
 
 #include "record/feed/frames.h"
 #include "record/feed/halves.h"
+#include "record/paced_pass.h"
 #include "record/picture/half_check.h"
 #include "record/rig/lead_brackets.h"
 #include "record/rig/lead_odds.h"
@@ -39,6 +40,36 @@ static const long long kLeadMarginUs = 1000;
 // next one has not come this long after half a period was not stamped late.
 static const long long kArrivalUs = 2000;
 
+// The span between the leads that the thresholds could still turn out to
+// need at best, the margin beyond each.
+static long long BestSpan(const LeadBrackets *b, long long margin)
+{
+    return b->newLo - b->oldHi + 2 * margin;
+}
+
+// The periods apart that leads `span` apart need, into *m; 1 when no
+// probing could bring that down, the thresholds' best being `bestSpan`.
+// Where even that leaves the pacing no room to send in a period apart (a
+// rolling shutter's leads stand about a period apart), both are counted as
+// the pacing counts them: one period apart is out of reach, and probing on
+// for it gains nothing.
+static int AsFewAsCouldBe(long long span, long long bestSpan, long long period, long long *m)
+{
+    RigTiming best, cautious;
+    memset(&best, 0, sizeof best);
+    best.newLeadUs = bestSpan;
+    best.periodUs = period;
+    cautious = best;
+    cautious.newLeadUs = span;
+    *m = Periods(span, period);
+    long long fewest = Periods(bestSpan, period);
+    if (fewest == 1 && PacedApart(&best) > 1) {
+        *m = PacedApart(&cautious);
+        fewest = PacedApart(&best);
+    }
+    return *m == fewest;
+}
+
 // Whether probing further could pace the halves any closer: it cannot once
 // the best the thresholds could still turn out to be needs as many periods
 // as the cautious leads do, and the cautious leads leave a window to send
@@ -49,10 +80,9 @@ static int Enough(const LeadBrackets *b, long long margin, long long period)
     if (b->newHi >= LEAD_OPEN || b->oldLo <= -LEAD_OPEN || b->newLo <= -LEAD_OPEN ||
         b->oldHi >= LEAD_OPEN)
         return 0;
-    long long newLead, oldLead;
+    long long newLead, oldLead, m;
     CautiousLeads(b, margin, &newLead, &oldLead);
-    long long m = Periods(newLead - oldLead, period);
-    if (m != Periods(b->newLo - b->oldHi + 2 * margin, period))
+    if (!AsFewAsCouldBe(newLead - oldLead, BestSpan(b, margin), period, &m))
         return 0;
     return m * period - (newLead - oldLead) >= kWindowUs ||
            (b->newHi - b->newLo <= kNarrowUs && b->oldHi - b->oldLo <= kNarrowUs);
@@ -356,15 +386,21 @@ static long long ProbeLead(const Prober *p, long long due)
 }
 
 // Sends the next half `lead` before a frame of the camera's grid, no
-// sooner than `due`.
-static void SendProbe(Prober *p, long long lead, long long due)
+// sooner than `due`; 0 when the frames that came meanwhile left the
+// brackets narrow enough, and it was not sent.
+static int SendProbe(Prober *p, long long lead, long long due)
 {
+    p->waitEnough = 1;
     ProbeWait(p, SendingTime(p, lead, due));
+    p->waitEnough = 0;
+    if (Enough(&p->b, p->margin, p->period))
+        return 0;
     Sending *s = &p->s[p->n++];
     s->half = 1 - HalfUp();
     s->phase = (lead % p->period + p->period) % p->period;
     s->done = s->seen = s->late = 0;
     s->at = SendHalf(s->half);
+    return 1;
 }
 
 // What one sending's first frames showed, stamped the lead after it
@@ -444,7 +480,10 @@ static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long period
             ok = 0;
             break;
         }
-        SendProbe(&p, ProbeLead(&p, due), due);
+        if (!SendProbe(&p, ProbeLead(&p, due), due)) {
+            enough = 1;
+            break;
+        }
         due = p.s[p.n - 1].at + Spacing(&p);
     }
     // Once the brackets are narrow enough, the sendings still in flight
@@ -465,8 +504,9 @@ static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long period
     // phase against the frames runs through a cycle of a few frames) leave
     // leads the pacing got from the ones that held: this recording's first
     // pass tells whether they serve the next one too.
-    rig->keep = Periods(rig->newLeadUs - rig->oldLeadUs, periodUs) ==
-                Periods(p.b.newLo - p.b.oldHi + 2 * p.margin, periodUs);
+    long long m;
+    rig->keep = AsFewAsCouldBe(rig->newLeadUs - rig->oldLeadUs, BestSpan(&p.b, p.margin),
+                               periodUs, &m);
     rig->disturbed = p.b.contradicted;
     rig->measured = 1;
     return 1;
