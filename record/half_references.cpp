@@ -53,6 +53,7 @@ static const double kNoiseFloor = 0.05;
 
 struct Settling {
     ShiftedTiles *t[kSettleFrames];   // the last frames, newest last
+    unsigned char *px[kSettleFrames]; // ... and their pixels, where kept
     long long stamp[kSettleFrames];
     int n;
 };
@@ -90,12 +91,14 @@ static void MeanAtRest(const Settling *s, const double *dx, const double *dy, Sh
 }
 
 // What the settling of both halves works in: the references it fills, the
-// frame each grab lands in, room for three frames' shifted tiles, and
-// every stamp seen, for the period.
+// frame each grab lands in, room for three frames' shifted tiles (and
+// their pixels, where the settled frames are handed on), and every stamp
+// seen, for the period.
 struct SettleRoom {
     HalfReferences *refs;
     unsigned char *frame;
     ShiftedTiles *ring;
+    unsigned char *pixels;   // kSettleFrames frames, or null
     long long *stamps;
     int maxStamps;
     int count;
@@ -106,6 +109,9 @@ struct Settled {
     double noise;         // one tile value's in one frame
     int late;             // its frames came at least `shownUs` after the sending
     long long lastStamp;  // the last of them, which the room's frame holds
+    // The settled frames, oldest first, where the room kept their pixels.
+    const unsigned char *frames[kSettleFrames];
+    long long stamps[kSettleFrames];
 };
 
 // Reads frames stamped after `sent` until the last three agree, and either
@@ -122,8 +128,10 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
     HalfArrival *arrival = &refs->arrival[h];
     Settling s;
     s.n = 0;
-    for (int j = 0; j < kSettleFrames; j++)
+    for (int j = 0; j < kSettleFrames; j++) {
         s.t[j] = &room->ring[j];
+        s.px[j] = room->pixels ? room->pixels + (size_t)j * refs->frameSize : NULL;
+    }
     arrival->n = 0;
     int seen = 0;
     HalfWait wait;
@@ -144,10 +152,13 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         seen++;
         if (s.n == kSettleFrames) {
             ShiftedTiles *oldest = s.t[0];
+            unsigned char *oldestPx = s.px[0];
             memmove(&s.t[0], &s.t[1], sizeof s.t[0] * (kSettleFrames - 1));
+            memmove(&s.px[0], &s.px[1], sizeof s.px[0] * (kSettleFrames - 1));
             memmove(&s.stamp[0], &s.stamp[1], sizeof s.stamp[0] * (kSettleFrames - 1));
             s.n--;
             s.t[s.n] = oldest;
+            s.px[s.n] = oldestPx;
         }
         if (!ShiftedTileMeans(frame, refs->width, refs->height, s.t[s.n]))
             return 0;
@@ -155,6 +166,8 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
             arrival->afterUs[arrival->n] = stamp - sent;
             arrival->t[arrival->n++] = *Unshifted(s.t[s.n]);
         }
+        if (s.px[s.n])
+            memcpy(s.px[s.n], frame, refs->frameSize);
         s.stamp[s.n++] = stamp;
         if (s.n < kSettleFrames)
             continue;
@@ -176,6 +189,10 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         MeanAtRest(&s, dx, dy, &refs->half[h]);
         arrival->steadyAfterUs = s.stamp[0] - sent;
         got->lastStamp = s.stamp[kSettleFrames - 1];
+        for (int j = 0; j < kSettleFrames; j++) {
+            got->frames[j] = s.px[j];
+            got->stamps[j] = s.stamp[j];
+        }
         // A distance is the noise of two frames' difference, sqrt(2) times
         // one frame's.
         got->noise = (d01 + d12) / 2 / M_SQRT2;
@@ -243,10 +260,25 @@ static void AimSecondHalf(const long long *stamps, int count, long long settled,
 // The settling's frames and what the camera saw before, in one block.
 enum { kRingFrames = kSettleFrames + 1 };
 
+// Every frame a half settled on showed it, as steadily as the camera
+// shows anything: each goes to `shown`, the oldest first, and becomes a
+// frame of the recording (judged, as every frame is, once both pictures
+// stand). Where their pixels were not kept, the last, which `frame` holds.
+static void HandSettled(const ShownHalfSink *shown, int h, long long sent, const Settled *got,
+                        const unsigned char *frame)
+{
+    if (!got->frames[0]) {
+        HandShownHalf(shown, h, sent, got->lastStamp, frame);
+        return;
+    }
+    for (int j = 0; j < kSettleFrames; j++)
+        HandShownHalf(shown, h, sent, got->stamps[j], got->frames[j]);
+}
+
 int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, unsigned char *frame,
                        long long *stamps, int maxStamps, const ShownHalfSink *shown)
 {
-    SettleRoom room = {refs, frame, NULL, stamps, maxStamps, 0};
+    SettleRoom room = {refs, frame, NULL, NULL, stamps, maxStamps, 0};
     Settled got[2];
     memset(got, 0, sizeof got);
     refs->distinct = 0;
@@ -264,6 +296,9 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     ShiftedTiles *before = room.ring ? &room.ring[kSettleFrames] : NULL;
     if (!room.ring)
         goto done;
+    // Without the pixels, only the last frame of each half is handed on.
+    if (shown && shown->keep)
+        room.pixels = (unsigned char *)malloc(refs->frameSize * kSettleFrames);
     // What the camera sees before the first half goes out, to tell its
     // arrival by: a fresh frame, not one that waited in the queue.
     int quick;
@@ -279,13 +314,13 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     if (!Settle(&room, first, sent, quick ? before : NULL, shownUs, &got[0]))
         goto done;
     refs->provisional = !got[0].late;
-    HandShownHalf(shown, first, sent, got[0].lastStamp, frame);
+    HandSettled(shown, first, sent, &got[0], frame);
     if (!rig->measured)
         AimSecondHalf(stamps, room.count, got[0].lastStamp, refs->arrival[first].steadyAfterUs);
     sent = SendHalf(1 - first);
     if (!Settle(&room, 1 - first, sent, &refs->half[first], 0, &got[1]))
         goto done;
-    HandShownHalf(shown, 1 - first, sent, got[1].lastStamp, frame);
+    HandSettled(shown, 1 - first, sent, &got[1], frame);
     // A reference is the mean of kSettleFrames frames: its noise is one
     // frame's over their square root.
     double n, refNoise;
@@ -297,5 +332,6 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
                                    refNoise, kCoarseShareError, &refs->bands);
 done:
     free(room.ring);
+    free(room.pixels);
     return room.count;
 }

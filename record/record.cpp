@@ -374,20 +374,20 @@ static int ReferencesKept(Capture *c, Kept *kept, uint64_t pattern)
 }
 
 // A frame the references or the rig's probes saw show one half wholly
-// fills the first slot that holds no frame yet, where that slot is of its
-// half: on a first recording those are the first slots, in the order the
-// camera took them, and the paced pass goes on from the ones after them
-// instead of taking again what the camera already showed. It is judged
+// fills the first slot of its half that holds no frame yet: on a first
+// recording those are the first slots, the three frames each half settled
+// on in the slots of that half (0, 2 and 4, then 1, 3 and 5), the probes'
+// after them, and the paced pass goes on from the ones after those
+// instead of taking again what the camera already showed, as later passes
+// and the retakes take a slot's frame whenever it comes. It is judged
 // once the pictures are settled.
 static void KeepShownHalf(void *context, int half, long long sent, long long stamp,
                           const unsigned char *frame)
 {
     Capture *c = (Capture *)context;
-    for (int k = 0; k < BURST_FRAMES; k++) {
+    for (int k = half; k < BURST_FRAMES; k += 2) {
         if (c->taken[k])
             continue;
-        if (k % 2 != half)
-            return;
         memcpy(CaptureSlot(c, k), frame, c->frameSize);
         c->timing->frames[k].sentUs = sent;
         c->timing->frames[k].stampUs = stamp;

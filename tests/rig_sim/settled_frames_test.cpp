@@ -1,0 +1,62 @@
+// A process's first recording: the three frames each half's picture settled
+// on show that half, steadily, and are the recording's first frames of it
+// (slots 0, 2 and 4 for half 0, then 1, 3 and 5), rather than frames the
+// camera would have to take again. Each was still judged against the
+// settled pictures, and the simulator's truth says each saw its half alone.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "record/burst.h"
+#include "tests/rig_sim/first_burst.h"
+#include "tools/rig_sim/rig_sim.h"
+#include "tools/rig_sim/rig_table.h"
+
+namespace {
+
+TEST(SettledFrames, EachHalfsThreeSettledFramesAreItsFirstSlotsAndSeeItAlone) {
+    RigPictures pictures;
+    ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
+    RigRow rows[64];
+    int n = RigTableRows(rows, 64, 320, 240);
+    // A global shutter on the default rig, a rolling one that stamps a
+    // frame before its last rows are exposed, and a slow camera.
+    for (const char *name : {"60 Hz, locked", "webcam vga, 30 frames/s", "3.75 frames/s"}) {
+        SCOPED_TRACE(name);
+        const RigRow *row = NULL;
+        for (int i = 0; i < n; i++)
+            if (!strcmp(rows[i].name, name))
+                row = &rows[i];
+        ASSERT_NE(row, nullptr);
+        SimRig *sim = SimRigNew(&row->settings, &pictures);
+        ASSERT_NE(sim, nullptr);
+        SimRigIdle(sim, 1000);
+        static BurstTiming timing;
+        static FirstBurst run;
+        RunFirstBurst(SimRigFeed(sim), &timing, &run);
+        EXPECT_EQ(run.said, "");
+        EXPECT_EQ(run.whole, 1);
+        EXPECT_EQ(run.result.failed, 0);
+        for (int half = 0; half < 2; half++) {
+            SCOPED_TRACE(half);
+            int64_t first = SimRigFrameOfStamp(sim, timing.frames[half].stampUs);
+            ASSERT_GE(first, 0);
+            for (int j = 0; j < 3; j++) {
+                const BurstFrame &f = timing.frames[half + 2 * j];
+                SCOPED_TRACE(half + 2 * j);
+                // One sending, three frames of the camera in a row.
+                EXPECT_EQ(f.sentUs, timing.frames[half].sentUs);
+                EXPECT_EQ(SimRigFrameOfStamp(sim, f.stampUs), first + j);
+                EXPECT_EQ(f.check, FRAME_PASSED);
+                RigFrameTruth t;
+                SimRigTruth(sim, first + j, &t);
+                EXPECT_EQ(t.only, half);
+            }
+        }
+        // Half 1 went out after half 0 had settled.
+        EXPECT_GT(timing.frames[1].sentUs, timing.frames[4].stampUs);
+        SimRigFree(sim);
+    }
+}
+
+}  // namespace
