@@ -99,6 +99,16 @@ struct SettleRoom {
     unsigned char *frame;
     ShiftedTiles *ring;
     unsigned char *pixels;   // kSettleFrames frames, or null
+    // While the half settled before is still what the frames show, each
+    // goes to `shown` as a frame of it (stillHalf, sent at stillSent), once
+    // the frame after it looks so too: until one stands further than
+    // `stillWithin` from its picture.
+    const ShownHalfSink *shown;
+    int stillHalf;           // -1: none, or no longer
+    long long stillSent;
+    double stillWithin;
+    unsigned char *held;     // one frame, the last that looked so, or null
+    long long heldStamp;     // ... its stamp; -1 while none is held
     long long *stamps;
     int maxStamps;
     int count;
@@ -113,6 +123,31 @@ struct Settled {
     const unsigned char *frames[kSettleFrames];
     long long stamps[kSettleFrames];
 };
+
+// A frame taken while the second half settles, before that half reaches
+// it, shows the first as its settled frames did: it is handed on as a
+// frame of the first (and judged later, as every frame is), once the frame
+// after it looks so too. The frame just before the one the new half
+// reaches may hold a sliver of it, fainter than the camera's noise (and
+// than the check resolves), in the rows its exposure ended last; a frame a
+// whole period before holds none, the half being in by then wholly. The
+// first frame that does not look so ends that, and the one held with it.
+static void HandIfStill(SettleRoom *room, const ShiftedTiles *picture, const FrameTiles *t,
+                        long long stamp)
+{
+    if (room->stillHalf < 0 || !picture || !room->held)
+        return;
+    double x, y;
+    if (ShiftedDistance(picture, t, &x, &y) > room->stillWithin) {
+        room->stillHalf = -1;
+        return;
+    }
+    if (room->heldStamp >= 0)
+        HandShownHalf(room->shown, room->stillHalf, room->stillSent, room->heldStamp,
+                      room->held);
+    memcpy(room->held, room->frame, room->refs->frameSize);
+    room->heldStamp = stamp;
+}
 
 // Reads frames stamped after `sent` until the last three agree, and either
 // differ from `differFrom` (when given) or were all stamped at least
@@ -145,8 +180,14 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         }
         if (room->count < room->maxStamps)
             room->stamps[room->count++] = stamp;
-        if (stamp <= sent)
+        if (stamp <= sent) {
+            if (room->stillHalf >= 0) {
+                FrameTiles before;
+                TileMeans(frame, refs->width, refs->height, &before);
+                HandIfStill(room, differFrom, &before, stamp);
+            }
             continue;
+        }
         newest = stamp;
         HalfWaitSaw(&wait, stamp);
         seen++;
@@ -162,6 +203,7 @@ static int Settle(SettleRoom *room, int h, long long sent, const ShiftedTiles *d
         }
         if (!ShiftedTileMeans(frame, refs->width, refs->height, s.t[s.n]))
             return 0;
+        HandIfStill(room, differFrom, Unshifted(s.t[s.n]), stamp);
         if (arrival->n < HALF_ARRIVAL_FRAMES) {
             arrival->afterUs[arrival->n] = stamp - sent;
             arrival->t[arrival->n++] = *Unshifted(s.t[s.n]);
@@ -278,7 +320,7 @@ static void HandSettled(const ShownHalfSink *shown, int h, long long sent, const
 int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, unsigned char *frame,
                        long long *stamps, int maxStamps, const ShownHalfSink *shown)
 {
-    SettleRoom room = {refs, frame, NULL, NULL, stamps, maxStamps, 0};
+    SettleRoom room = {refs, frame, NULL, NULL, NULL, -1, 0, 0, NULL, -1, stamps, maxStamps, 0};
     Settled got[2];
     memset(got, 0, sizeof got);
     refs->distinct = 0;
@@ -297,8 +339,10 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     if (!room.ring)
         goto done;
     // Without the pixels, only the last frame of each half is handed on.
-    if (shown && shown->keep)
+    if (shown && shown->keep) {
         room.pixels = (unsigned char *)malloc(refs->frameSize * kSettleFrames);
+        room.held = (unsigned char *)malloc(refs->frameSize);
+    }
     // What the camera sees before the first half goes out, to tell its
     // arrival by: a fresh frame, not one that waited in the queue.
     int quick;
@@ -317,6 +361,11 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
     HandSettled(shown, first, sent, &got[0], frame);
     if (!rig->measured)
         AimSecondHalf(stamps, room.count, got[0].lastStamp, refs->arrival[first].steadyAfterUs);
+    // Two frames of the first half, settled, stand this far apart.
+    room.shown = shown;
+    room.stillHalf = first;
+    room.stillSent = sent;
+    room.stillWithin = kSteady * M_SQRT2 * got[0].noise;
     sent = SendHalf(1 - first);
     if (!Settle(&room, 1 - first, sent, &refs->half[first], 0, &got[1]))
         goto done;
@@ -333,5 +382,6 @@ int TakeHalfReferences(HalfReferences *refs, const RigTiming *rig, int sure, uns
 done:
     free(room.ring);
     free(room.pixels);
+    free(room.held);
     return room.count;
 }

@@ -132,6 +132,11 @@ struct Prober {
     int holding;
     long long heldStamp;
     FrameTiles held;
+    // The half on screen before the first probe, and when it was sent: a
+    // frame no probe can have touched that shows it wholly goes to the
+    // capture too (-1: none to keep, or no longer).
+    int beforeHalf;
+    long long beforeSent;
 };
 
 // The least lead a sending may have and still touch a frame: one sent
@@ -241,6 +246,29 @@ static int WaitOver(const Prober *p)
            (p->waitEnough && Enough(&p->b, p->margin, p->period));
 }
 
+// A frame that came before the first probe went out, or a period before
+// the first the old-half bracket lets it touch, shows the half the probes
+// found on screen: where wholly, it goes to the capture. The period is
+// room for the bracket's low end, read from other sendings at other
+// phases of the display's refreshes: a frame at its edge may hold a sliver
+// of the probe, fainter than the check resolves. Past that, none does.
+static void KeepBefore(Prober *p, long long stamp)
+{
+    if (p->beforeHalf < 0)
+        return;
+    if (p->n > 0 && stamp + p->period - p->s[0].at > Untouched(p)) {
+        p->beforeHalf = -1;
+        return;
+    }
+    FrameTiles tiles;
+    HalfVerdict v;
+    FramePixels(p->frame);
+    TileMeans(p->frame, p->refs->width, p->refs->height, &tiles);
+    HalfCheckTiles(p->refs, &tiles, p->beforeHalf, &v);
+    if (v.only)
+        HandShownHalf(p->shown, p->beforeHalf, p->beforeSent, stamp, p->frame);
+}
+
 // Every frame that comes while the probes run. One that shows its sending's
 // half wholly is observed at once and goes to the capture too; one that
 // does not is held until the next frame tells whether it was stamped late.
@@ -253,6 +281,7 @@ static int ProbeFrame(long long stamp, void *context)
     }
     p->newest = stamp;
     Arrived(p, stamp);
+    KeepBefore(p, stamp);
     int i = Owner(p, stamp);
     if (i >= 0) {
         FrameTiles tiles;
@@ -453,6 +482,9 @@ static int ProbeRig(RigTiming *rig, const HalfReferences *refs, long long period
     if (!p.frame)
         return 0;
     LeadBracketsOpen(&p.b, p.margin);
+    // The half the references (or the halves' coming back) left up.
+    p.beforeHalf = shown && LastHalfSent() >= 0 ? HalfUp() : -1;
+    p.beforeSent = LastHalfSent();
     if (fromArrivals)
         ObserveArrivals(&p.b, refs, periodUs);
     p.arrival = LEAD_OPEN;

@@ -1,8 +1,10 @@
 // A process's first recording: the three frames each half's picture settled
 // on show that half, steadily, and are the recording's first frames of it
 // (slots 0, 2 and 4 for half 0, then 1, 3 and 5), rather than frames the
-// camera would have to take again. Each was still judged against the
-// settled pictures, and the simulator's truth says each saw its half alone.
+// camera would have to take again; so are the frames that still showed a
+// half wholly after the next sending went out, before it reached them.
+// Each was still judged against the settled pictures, and the simulator's
+// truth says each saw its half alone.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -14,6 +16,14 @@
 
 namespace {
 
+const RigRow *RowNamed(const RigRow *rows, int n, const char *name)
+{
+    for (int i = 0; i < n; i++)
+        if (!strcmp(rows[i].name, name))
+            return &rows[i];
+    return NULL;
+}
+
 TEST(SettledFrames, EachHalfsThreeSettledFramesAreItsFirstSlotsAndSeeItAlone) {
     RigPictures pictures;
     ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
@@ -23,10 +33,7 @@ TEST(SettledFrames, EachHalfsThreeSettledFramesAreItsFirstSlotsAndSeeItAlone) {
     // frame before its last rows are exposed, and a slow camera.
     for (const char *name : {"60 Hz, locked", "webcam vga, 30 frames/s", "3.75 frames/s"}) {
         SCOPED_TRACE(name);
-        const RigRow *row = NULL;
-        for (int i = 0; i < n; i++)
-            if (!strcmp(rows[i].name, name))
-                row = &rows[i];
+        const RigRow *row = RowNamed(rows, n, name);
         ASSERT_NE(row, nullptr);
         SimRig *sim = SimRigNew(&row->settings, &pictures);
         ASSERT_NE(sim, nullptr);
@@ -55,6 +62,55 @@ TEST(SettledFrames, EachHalfsThreeSettledFramesAreItsFirstSlotsAndSeeItAlone) {
         }
         // Half 1 went out after half 0 had settled.
         EXPECT_GT(timing.frames[1].sentUs, timing.frames[4].stampUs);
+        SimRigFree(sim);
+    }
+}
+
+// Where the display's delay is long, the camera shows the first half for
+// several frames after the second went out, and the second for a few after
+// the rig's first probe went out: those frames fill slots of their halves.
+// On a webcam, the second half's frames before the first probe reaches
+// them.
+TEST(SettledFrames, FramesStillShowingAHalfAfterTheNextSendingAreKeptAndSeeItAlone) {
+    RigPictures pictures;
+    ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
+    RigRow rows[64];
+    int n = RigTableRows(rows, 64, 320, 240);
+    struct Case {
+        const char *name;
+        int firstHalfAfterSecondSent;   // frames of half 0 stamped after half 1 went out
+        int secondHalfBeyondSettled;    // frames of half 1's sending beyond its three
+    } cases[] = {{"panel delay 120 ms", 1, 1}, {"webcam vga, 30 frames/s", 0, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RigRow *row = RowNamed(rows, n, c.name);
+        ASSERT_NE(row, nullptr);
+        SimRig *sim = SimRigNew(&row->settings, &pictures);
+        ASSERT_NE(sim, nullptr);
+        SimRigIdle(sim, 1000);
+        static BurstTiming timing;
+        static FirstBurst run;
+        RunFirstBurst(SimRigFeed(sim), &timing, &run);
+        EXPECT_EQ(run.whole, 1);
+        EXPECT_EQ(run.result.failed, 0);
+        int still = 0, beyond = 0;
+        for (int k = 6; k < BURST_FRAMES; k++) {
+            const BurstFrame &f = timing.frames[k];
+            int a = k % 2 == 0 && f.sentUs == timing.frames[0].sentUs &&
+                    f.stampUs > timing.frames[1].sentUs;
+            int b = k % 2 == 1 && f.sentUs == timing.frames[1].sentUs;
+            if (!a && !b)
+                continue;
+            still += a;
+            beyond += b;
+            SCOPED_TRACE(k);
+            EXPECT_EQ(f.check, FRAME_PASSED);
+            RigFrameTruth t;
+            SimRigTruth(sim, SimRigFrameOfStamp(sim, f.stampUs), &t);
+            EXPECT_EQ(t.only, k % 2);
+        }
+        EXPECT_GE(still, c.firstHalfAfterSecondSent);
+        EXPECT_GE(beyond, c.secondHalfBeyondSettled);
         SimRigFree(sim);
     }
 }
