@@ -34,6 +34,8 @@ struct Capture {
     int latticeMissed;            // a frame sent on them showed the wrong half: this
                                   // recording paces on the leads alone
     FrameSend shownSend;          // how the halves whose frames KeepShownHalf takes are sent
+    FrameSend shownBeforeProbes;  // ... and, while the probes run, the half sent before them
+    long long probesFromUs;       // ... which was sent before this
     int picturesOwn;              // they were taken by this recording
     int picturesRetaken;          // the frames stopped fitting them; they were taken anew
     int rigMeasuredAgain;         // a pass's frames did not bear the rig out; it was

@@ -391,7 +391,10 @@ static void KeepShownHalf(void *context, int half, long long sent, long long sta
         memcpy(CaptureSlot(c, k), frame, c->frameSize);
         c->timing->frames[k].sentUs = sent;
         c->timing->frames[k].stampUs = stamp;
-        c->timing->frames[k].send = c->shownSend;
+        // The probes keep frames that still show the half sent before them.
+        c->timing->frames[k].send =
+            c->shownSend == SEND_PROBE && sent < c->probesFromUs ? c->shownBeforeProbes
+                                                                 : c->shownSend;
         c->taken[k] = c->early[k] = 1;
         return;
     }
@@ -411,6 +414,32 @@ static void JudgeEarlyFrames(Capture *c, int keep)
         else
             c->taken[k] = 0;
     }
+}
+
+// The rig's probes go out from now on, after halves sent as `before`.
+static void ProbesFollow(Capture *c, FrameSend before)
+{
+    c->shownSend = SEND_PROBE;
+    c->shownBeforeProbes = before;
+    c->probesFromUs = CameraNow();
+}
+
+// A measurement with nothing passed before it is the recording's first
+// frames: each half's in the first slots of that half. Where one half
+// brought more than the other, those past the first slot left empty are
+// given up, so that the frames stand in the order they were taken: the
+// measurement's, then the passes'.
+static void KeepMeasuredFramesFirst(Capture *c)
+{
+    for (int k = 0; k < BURST_FRAMES; k++)
+        if (c->good[k])
+            return;
+    int k = 0;
+    while (k < BURST_FRAMES && c->taken[k])
+        k++;
+    for (; k < BURST_FRAMES; k++)
+        if (c->early[k])
+            c->early[k] = c->taken[k] = 0;
 }
 
 // 1. References, and the period from their stamps; 0 when there were too
@@ -448,7 +477,7 @@ static void TakeReferencesAndRig(Capture *c, int sure)
         memcpy(c->settledOver, c->taken, sizeof c->settledOver);
         if (!c->refs->distinct || c->rig->measured || !timed)
             break;
-        c->shownSend = SEND_PROBE;
+        ProbesFollow(c, SEND_REFERENCE);
         if (MeasureRig(c->rig, c->refs, c->periodUs, jitter, &shown)) {
             c->comeBackPending = 1;
             break;
@@ -463,10 +492,11 @@ static void TakeReferencesAndRig(Capture *c, int sure)
             c->refs->distinct = 0;
             break;
         }
-        c->shownSend = SEND_PROBE;
+        ProbesFollow(c, SEND_COME_BACK);
         if (MeasureRig(c->rig, c->refs, c->periodUs, jitter, &shown) || !c->refs->provisional)
             break;
     }
+    KeepMeasuredFramesFirst(c);
     JudgeEarlyFrames(c, 1);
     // The losses are counted at this recording's own period where it had
     // one; the passes aim at the rig's, kept from when it was measured.

@@ -62,6 +62,16 @@ TEST(SettledFrames, EachHalfsThreeSettledFramesAreItsFirstSlotsAndSeeItAlone) {
         }
         // Half 1 went out after half 0 had settled.
         EXPECT_GT(timing.frames[1].sentUs, timing.frames[4].stampUs);
+        // The measurement's frames come first, the passes' after them.
+        auto measured = [](const BurstFrame &f) {
+            return f.send == SEND_REFERENCE || f.send == SEND_PROBE;
+        };
+        int k = 0;
+        while (k < BURST_FRAMES && measured(timing.frames[k]))
+            k++;
+        EXPECT_GE(k, 6);
+        for (; k < BURST_FRAMES; k++)
+            EXPECT_FALSE(measured(timing.frames[k])) << "frame " << k;
         SimRigFree(sim);
     }
 }
