@@ -251,7 +251,9 @@ static int Spans(const Points *pts, double period, double *from, double *to, int
     return spans;
 }
 
-static Search SearchGrid(const Points *pts, double center, double step, int steps)
+// Periods outside [lowest, highest], the search's own bounds, are not tried.
+static Search SearchGrid(const Points *pts, double center, double step, int steps,
+                         double lowestPeriod, double highestPeriod)
 {
     static Lead leads[REFRESH_SEEN_MAX];
     static double from[REFRESH_SEEN_MAX], to[REFRESH_SEEN_MAX];
@@ -264,9 +266,11 @@ static Search SearchGrid(const Points *pts, double center, double step, int step
     s.errors = pts->n + 1;
     for (int m = 0; m < count; m++) {
         double period = center * (1 + (m - steps) * step);
-        int n = Spans(pts, period, from, to, errors);
         least[m] = pts->n + 1;
         width[m] = 0;
+        if (period < lowestPeriod || period > highestPeriod)
+            continue;
+        int n = Spans(pts, period, from, to, errors);
         for (int i = 0; i < n; i++)
             least[m] = std::min(least[m], errors[i]);
         for (int i = 0; i < n; i++)
@@ -281,8 +285,11 @@ static Search SearchGrid(const Points *pts, double center, double step, int step
             lowest = std::min(lowest, m);
             highest = std::max(highest, m);
         }
-    int best = (lowest + highest) / 2;
-    for (int m = best - 1; m <= best + 1; m++)
+    // (Around the middle only: where every period is as good, their widths,
+    // each all of its period, grow with it, and a walk to the widest would
+    // end at the grid's edge.)
+    int middle = (lowest + highest) / 2, best = middle;
+    for (int m = middle - 1; m <= middle + 1; m++)
         if (m >= 0 && m < count && least[m] == s.errors &&
             (least[best] != s.errors || width[m] > width[best]))
             best = m;
@@ -364,21 +371,37 @@ void RefreshLatticeFit(const RefreshEvidence *e, double seedPeriodUs, double sea
     // by span * step.
     double step1 = kDriftStepUs / std::max(recentSpan, 1e5);
     int steps1 = std::min(kMostPeriods / 2, (int)ceil(searchPpm * 1e-6 / step1));
-    Search s = SearchGrid(&recent, seedPeriodUs, step1, steps1);
+    // A period the fit gives is one the caller asked to be searched: the
+    // grids' ends and the first search's openness are clipped to it.
+    double lowestPeriod = seedPeriodUs * (1 - searchPpm * 1e-6);
+    double highestPeriod = seedPeriodUs * (1 + searchPpm * 1e-6);
+    Search s = SearchGrid(&recent, seedPeriodUs, step1, steps1, lowestPeriod, highestPeriod);
+    // Where the period may lie beyond what the search that gives it
+    // looked at finely enough to rule out.
+    double unruledUs = 0;
     if (allSpan > recentSpan) {
         double step2 = kDriftStepUs / allSpan;
         // As far as the first search left the period open, and a few of
         // its steps beyond.
         double open = s.periodSpreadUs / s.period + kRefineSteps * step1;
+        double openFrom = std::max(lowestPeriod, s.period * (1 - open));
+        double openTo = std::min(highestPeriod, s.period * (1 + open));
         int steps2 = (int)ceil(open / step2);
         if (steps2 > kMostPeriods / 2 && searchPpm > kNearPpm)
             step2 = open / (kMostPeriods / 2);
-        s = SearchGrid(&all, s.period, step2, std::min(kMostPeriods / 2, steps2));
+        steps2 = std::min(kMostPeriods / 2, steps2);
+        double center = s.period;
+        s = SearchGrid(&all, center, step2, steps2, lowestPeriod, highestPeriod);
+        // One that stops short of what the first search left open never
+        // saw the rest.
+        if (center * (1 - steps2 * step2) > openFrom * (1 + 1e-12) ||
+            center * (1 + steps2 * step2) < openTo * (1 - 1e-12))
+            unruledUs = std::max(s.period - openFrom, openTo - s.period);
     }
     out->periodUs = s.period;
     out->refreshUs = (double)newest + s.phase;
     out->spreadUs = s.spreadUs;
-    out->periodSpreadUs = s.periodSpreadUs + step1 * s.period;
+    out->periodSpreadUs = std::max(s.periodSpreadUs + step1 * s.period, unruledUs);
     out->newestUs = (double)newest;
     out->errors = s.errors;
     out->wholeUs = s.trial.wholeUs;

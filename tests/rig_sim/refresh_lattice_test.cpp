@@ -13,6 +13,13 @@
 // seconds' best found a wrong one that three frames contradicted, and
 // planned frames that showed the other half), with a wider bound and a
 // smaller share of frames planned.
+//
+// Evidence as recordings leave it, a few seconds of frames each and tens of
+// seconds between, around an exact rate, one off it, and a mode's: the
+// period the fit gives stays within the search asked for, and where the
+// fit says it knows the refreshes, the true period lies within the spread
+// it claims for it (so a sending a recording later keeps a margin as wide
+// as the fit is unsure).
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -80,6 +87,25 @@ double TrueRefreshAtOrAfter(const RigSettings *s, double t) {
     return (double)(RigShownNs(s, (int64_t)llround(t * 1000)) - delay) / 1000;
 }
 
+// Sendings as a pacing two periods apart makes them, over `frames` frames
+// from frame `first`: each after frame k's view of the screen has ended
+// and a refresh before frame k + 2's begins, anywhere between (the golden
+// ratio's sequence), each judged on those two frames and the one between.
+void AddSendings(const RigSettings *s, int64_t first, int frames, RefreshEvidence *e) {
+    double refresh = 1e6 / s->display.refreshHz;
+    int64_t delay = (int64_t)llround(s->display.panelDelayMs * 1e6);
+    for (int i = 0; i + 2 < frames; i += 2) {
+        int64_t k = first + i, lo, hi, end, start;
+        RigFrameWindowNs(s, k, &lo, &end);
+        RigFrameWindowNs(s, k + 2, &start, &hi);
+        double from = (double)(end - delay), to = (double)(start - delay) - refresh * 1000;
+        int64_t sent = (int64_t)(from + fmod(i * 0.6180339887498949, 1.0) * (to - from));
+        for (int j = 0; j < 3; j++)
+            RefreshEvidenceAdd(e, Us(sent), Us(RigFrameStampNs(s, k + j)), Shown(s, k + j, sent),
+                               refresh);
+    }
+}
+
 class RefreshLatticeTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RefreshLatticeTest, RecoversTheRefreshesAndPlansOnlyRightFramesARecordingLater) {
@@ -88,23 +114,10 @@ TEST_P(RefreshLatticeTest, RecoversTheRefreshesAndPlansOnlyRightFramesARecording
     double period = RigPeriodNs(&s) / 1000, refresh = 1e6 / c.refreshHz;
     static RefreshEvidence e;
     memset(&e, 0, sizeof e);
-    // Ten seconds of sendings as a pacing two periods apart makes them:
-    // each after frame k's view of the screen has ended and a refresh
-    // before frame k + 2's begins, anywhere between (the golden ratio's
-    // sequence), each judged on those two frames and the one between.
+    // Ten seconds of sendings.
     int64_t first = RigFrameDeliveredFrom(&s, 1000000000);
-    int64_t delay = (int64_t)llround(s.display.panelDelayMs * 1e6);
     int frames = (int)(10e6 / period);
-    for (int i = 0; i + 2 < frames; i += 2) {
-        int64_t k = first + i, lo, hi, end, start;
-        RigFrameWindowNs(&s, k, &lo, &end);
-        RigFrameWindowNs(&s, k + 2, &start, &hi);
-        double from = (double)(end - delay), to = (double)(start - delay) - refresh * 1000;
-        int64_t sent = (int64_t)(from + fmod(i * 0.6180339887498949, 1.0) * (to - from));
-        for (int j = 0; j < 3; j++)
-            RefreshEvidenceAdd(&e, Us(sent), Us(RigFrameStampNs(&s, k + j)),
-                               Shown(&s, k + j, sent), refresh);
-    }
+    AddSendings(&s, first, frames, &e);
     RefreshLattice l;
     memset(&l, 0, sizeof l);
     RefreshLatticeFit(&e, refresh * (1 + c.seedOffPpm * 1e-6), c.searchPpm, 8, &l);
@@ -159,5 +172,66 @@ TEST_P(RefreshLatticeTest, RecoversTheRefreshesAndPlansOnlyRightFramesARecording
 }
 
 INSTANTIATE_TEST_SUITE_P(Rigs, RefreshLatticeTest, ::testing::ValuesIn(kCases));
+
+// Evidence as recordings leave it: a few seconds of paced frames each,
+// tens of seconds apart.
+struct Bursts {
+    const char *name;
+    double refreshHz;
+    double seedOffPpm;
+    double searchPpm;
+    int bursts;
+    double burstSeconds, gapSeconds;
+};
+
+const Bursts kBursts[] = {
+    {"59.94 Hz, exact, 2 s", 59.94, 0, 30, 1, 2, 0},
+    {"59.94 Hz, exact, 3 x 2 s", 59.94, 0, 30, 3, 2, 20},
+    {"59.94 Hz, exact, 8 x 2 s", 59.94, 0, 30, 8, 2, 20},
+    {"59.94 Hz, exact, 8 x 3 s", 59.94, 0, 30, 8, 3, 40},
+    {"59.94 Hz, 25 ppm off", 59.94, 25, 30, 4, 3, 20},
+    {"59.94 Hz, 60 ppm off", 59.94, 60, 30, 4, 3, 20},
+    {"59.94 Hz mode +300, 3 x 2 s", 59.94, 300, 500, 3, 2, 20},
+    {"59.94 Hz mode +300, 8 x 2 s", 59.94, 300, 500, 8, 2, 20},
+    {"59.94 Hz mode +300, 8 x 3 s", 59.94, 300, 500, 8, 3, 40},
+    {"60.05 Hz mode -300, 8 x 2 s", 60.05, -300, 500, 8, 2, 20},
+    {"60.05 Hz mode -300, 6 x 2 s", 60.05, -300, 500, 6, 2, 60},
+    {"59.94 Hz mode exact, 6 x 2 s", 59.94, 0, 500, 6, 2, 60},
+    {"59.94 Hz, exact, 8 x 0.6 s", 59.94, 0, 30, 8, 0.6, 20},
+    {"59.94 Hz, exact, 12 x 1 s", 59.94, 0, 30, 12, 1, 10},
+    {"59.94 Hz, exact, 4 x 1 s", 59.94, 0, 30, 4, 1, 60},
+    {"59.94 Hz mode +300, 8 x 0.6 s", 59.94, 300, 500, 8, 0.6, 20},
+};
+
+class RefreshLatticeBurstsTest : public ::testing::TestWithParam<Bursts> {};
+
+TEST_P(RefreshLatticeBurstsTest, StaysInItsSearchAndClaimsNoSpreadItHasNot) {
+    const Bursts &c = GetParam();
+    RigSettings s;
+    RigSettingsInit(&s, 320, 240, 30);
+    s.display.refreshHz = c.refreshHz;
+    s.display.panelDelayMs = 10;
+    double period = RigPeriodNs(&s) / 1000, refresh = 1e6 / c.refreshHz;
+    static RefreshEvidence e;
+    memset(&e, 0, sizeof e);
+    int64_t first = RigFrameDeliveredFrom(&s, 1000000000);
+    for (int b = 0; b < c.bursts; b++)
+        AddSendings(&s, first + (int64_t)(b * (c.burstSeconds + c.gapSeconds) * 1e6 / period),
+                    (int)(c.burstSeconds * 1e6 / period), &e);
+    RefreshLattice l;
+    memset(&l, 0, sizeof l);
+    double seed = refresh * (1 + c.seedOffPpm * 1e-6);
+    RefreshLatticeFit(&e, seed, c.searchPpm, 8, &l);
+    printf("%s: known %d, period %.4f us +- %.4f (true %.4f, %.0f ppm off), spread %.0f us, "
+           "%d errors in %d frames\n",
+           c.name, l.known, l.periodUs, l.periodSpreadUs, refresh,
+           (l.periodUs / refresh - 1) * 1e6, l.spreadUs, l.errors, e.n);
+    EXPECT_LE(fabs(l.periodUs / seed - 1), c.searchPpm * 1e-6 * (1 + 1e-9)) << c.name;
+    if (!l.known)
+        return;
+    EXPECT_NEAR(refresh, l.periodUs, l.periodSpreadUs) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Evidence, RefreshLatticeBurstsTest, ::testing::ValuesIn(kBursts));
 
 }  // namespace
