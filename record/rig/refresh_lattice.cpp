@@ -170,27 +170,60 @@ struct Search {
 };
 
 // Sums over a row of places, each +1, -1 or 0, and the least sum over
-// any run of them from the first (the empty run's 0 among them).
+// any run of them from the first (the empty run's 0 among them); for the
+// whole-half frames' row and the none-of-it frames' row at once, since
+// every frame moves in both. The row is as long as the places in use,
+// rounded up to a power of two: places beyond the last hold 0 and change
+// no sum.
 enum { kPlaces = 2 * REFRESH_SEEN_MAX };
+struct PrefixNode {
+    int sum[2], least[2];
+};
 struct PrefixTree {
-    int sum[2 * kPlaces], least[2 * kPlaces];
+    int places;
+    PrefixNode node[2 * kPlaces];
 };
 
-static void TreeClear(PrefixTree *t)
+static inline void TreeJoin(PrefixTree *t, int i)
 {
-    memset(t, 0, sizeof *t);
+    const PrefixNode &l = t->node[2 * i], &r = t->node[2 * i + 1];
+    PrefixNode &n = t->node[i];
+    for (int k = 0; k < 2; k++) {
+        n.sum[k] = l.sum[k] + r.sum[k];
+        n.least[k] = std::min(l.least[k], l.sum[k] + r.least[k]);
+    }
 }
 
-static void TreeSet(PrefixTree *t, int place, int value)
+static inline void TreeLeaf(PrefixTree *t, int place, int whole, int none)
 {
-    int i = place + kPlaces;
-    t->sum[i] = value;
-    t->least[i] = value < 0 ? value : 0;
-    for (i /= 2; i >= 1; i /= 2) {
-        int l = 2 * i, r = 2 * i + 1;
-        t->sum[i] = t->sum[l] + t->sum[r];
-        t->least[i] = std::min(t->least[l], t->sum[l] + t->least[r]);
-    }
+    PrefixNode &n = t->node[place + t->places];
+    n.sum[0] = whole;
+    n.least[0] = whole < 0 ? whole : 0;
+    n.sum[1] = none;
+    n.least[1] = none < 0 ? none : 0;
+}
+
+// The row of `used` places, those not set 0.
+static void TreeStart(PrefixTree *t, int used)
+{
+    t->places = 1;
+    while (t->places < used)
+        t->places *= 2;
+    memset(t->node + t->places, 0, sizeof(PrefixNode) * t->places);
+}
+
+// Every sum from the places set since TreeStart.
+static void TreeBuild(PrefixTree *t)
+{
+    for (int i = t->places - 1; i >= 1; i--)
+        TreeJoin(t, i);
+}
+
+static void TreeSet(PrefixTree *t, int place, int whole, int none)
+{
+    TreeLeaf(t, place, whole, none);
+    for (int i = (place + t->places) / 2; i >= 1; i /= 2)
+        TreeJoin(t, i);
 }
 
 // The errors of every span of phases between two sendings, at one period.
@@ -204,48 +237,52 @@ static void TreeSet(PrefixTree *t, int place, int value)
 // none -1).
 static int Spans(const Points *pts, double period, double *from, double *to, int *errors)
 {
-    static double u[REFRESH_SEEN_MAX], value[kPlaces];
-    static int order[REFRESH_SEEN_MAX], byValue[kPlaces], low[REFRESH_SEEN_MAX],
-        high[REFRESH_SEEN_MAX];
-    static PrefixTree whole, none;
+    struct Keyed {
+        double key;
+        int id;
+    };
+    static Keyed ys[REFRESH_SEEN_MAX], order[REFRESH_SEEN_MAX];
+    static double u[REFRESH_SEEN_MAX];
+    static int low[REFRESH_SEEN_MAX], high[REFRESH_SEEN_MAX], wholeOf[REFRESH_SEEN_MAX],
+        noneOf[REFRESH_SEEN_MAX];
+    static PrefixTree tree;
     int n = pts->n, spans = 0, wholeTotal = 0, noneTotal = 0;
     for (int i = 0; i < n; i++) {
         double b = fmod(pts->sent[i], period);
         u[i] = b < 0 ? b + period : b;
         double y = pts->place[i] - pts->sent[i] + u[i];
-        value[2 * i] = y - period;
-        value[2 * i + 1] = y;
-        byValue[2 * i] = 2 * i;
-        byValue[2 * i + 1] = 2 * i + 1;
-        order[i] = i;
+        ys[i] = {y, i};
+        order[i] = {u[i], i};
+        wholeOf[i] = pts->shown[i] == REFRESH_WHOLE ? 1 : -1;
+        noneOf[i] = pts->shown[i] != REFRESH_NONE ? 1 : -1;
         wholeTotal += pts->shown[i] == REFRESH_WHOLE;
         noneTotal += pts->shown[i] == REFRESH_NONE;
     }
-    std::sort(byValue, byValue + 2 * n, [](int a, int b) { return value[a] < value[b]; });
-    for (int r = 0; r < 2 * n; r++) {
-        int i = byValue[r] / 2;
-        (byValue[r] % 2 ? high : low)[i] = r;
+    // Every lead's two places in order: the low ones (a period under) and
+    // the high ones each in the order of their frames' y, merged.
+    std::sort(ys, ys + n, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    for (int a = 0, b = 0, r = 0; r < 2 * n; r++) {
+        if (b >= n || (a < n && ys[a].key - period < ys[b].key))
+            low[ys[a++].id] = r;
+        else
+            high[ys[b++].id] = r;
     }
-    std::sort(order, order + n, [](int a, int b) { return u[a] < u[b]; });
-    TreeClear(&whole);
-    TreeClear(&none);
+    std::sort(order, order + n, [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
     // Before the first sending's phase, every lead is its low one.
-    for (int i = 0; i < n; i++) {
-        TreeSet(&whole, low[i], pts->shown[i] == REFRESH_WHOLE ? 1 : -1);
-        TreeSet(&none, low[i], pts->shown[i] != REFRESH_NONE ? 1 : -1);
-    }
+    TreeStart(&tree, 2 * n);
+    for (int i = 0; i < n; i++)
+        TreeLeaf(&tree, low[i], wholeOf[i], noneOf[i]);
+    TreeBuild(&tree);
     for (int j = 0; j < n; j++) {
-        int i = order[j];
-        TreeSet(&whole, low[i], 0);
-        TreeSet(&none, low[i], 0);
-        TreeSet(&whole, high[i], pts->shown[i] == REFRESH_WHOLE ? 1 : -1);
-        TreeSet(&none, high[i], pts->shown[i] != REFRESH_NONE ? 1 : -1);
-        double begin = u[i], end = j + 1 < n ? u[order[j + 1]] : u[order[0]] + period;
+        int i = order[j].id;
+        TreeSet(&tree, low[i], 0, 0);
+        TreeSet(&tree, high[i], wholeOf[i], noneOf[i]);
+        double begin = u[i], end = j + 1 < n ? u[order[j + 1].id] : u[order[0].id] + period;
         if (end - begin < 1e-3)
             continue;
         from[spans] = begin;
         to[spans] = end;
-        errors[spans] = (n - wholeTotal) + whole.least[1] + noneTotal + none.least[1];
+        errors[spans] = (n - wholeTotal) + tree.node[1].least[0] + noneTotal + tree.node[1].least[1];
         spans++;
     }
     return spans;
@@ -256,9 +293,10 @@ static Search SearchGrid(const Points *pts, double center, double step, int step
                          double lowestPeriod, double highestPeriod)
 {
     static Lead leads[REFRESH_SEEN_MAX];
-    static double from[REFRESH_SEEN_MAX], to[REFRESH_SEEN_MAX];
-    static int errors[REFRESH_SEEN_MAX];
     enum { kMost = 2 * 100 + 1 };
+    // Every period's spans, kept for the best's phase and the spreads.
+    static double fromOf[kMost][REFRESH_SEEN_MAX], toOf[kMost][REFRESH_SEEN_MAX];
+    static int errorsOf[kMost][REFRESH_SEEN_MAX], spansOf[kMost];
     static int least[kMost];
     static double width[kMost];
     int count = 2 * steps + 1;
@@ -268,9 +306,12 @@ static Search SearchGrid(const Points *pts, double center, double step, int step
         double period = center * (1 + (m - steps) * step);
         least[m] = pts->n + 1;
         width[m] = 0;
+        spansOf[m] = 0;
         if (period < lowestPeriod || period > highestPeriod)
             continue;
-        int n = Spans(pts, period, from, to, errors);
+        const double *from = fromOf[m], *to = toOf[m];
+        const int *errors = errorsOf[m];
+        int n = spansOf[m] = Spans(pts, period, fromOf[m], toOf[m], errorsOf[m]);
         for (int i = 0; i < n; i++)
             least[m] = std::min(least[m], errors[i]);
         for (int i = 0; i < n; i++)
@@ -295,7 +336,9 @@ static Search SearchGrid(const Points *pts, double center, double step, int step
             best = m;
     s.period = center * (1 + (best - steps) * step);
     // The middle of the best period's widest run of best spans.
-    int n = Spans(pts, s.period, from, to, errors);
+    int n = spansOf[best];
+    const double *from = fromOf[best], *to = toOf[best];
+    const int *errors = errorsOf[best];
     double runFrom = 0, runTo = 0, bestWidth = -1;
     for (int i = 0; i < n; i++) {
         if (errors[i] != s.errors)
@@ -319,11 +362,11 @@ static Search SearchGrid(const Points *pts, double center, double step, int step
             continue;
         double period = center * (1 + (m - steps) * step);
         s.periodSpreadUs = std::max(s.periodSpreadUs, fabs(period - s.period));
-        int k = Spans(pts, period, from, to, errors);
-        for (int i = 0; i < k; i++)
-            if (errors[i] == s.errors)
-                s.spreadUs = std::max({s.spreadUs, fabs(remainder(from[i] - s.phase, period)),
-                                       fabs(remainder(to[i] - s.phase, period))});
+        for (int i = 0; i < spansOf[m]; i++)
+            if (errorsOf[m][i] == s.errors)
+                s.spreadUs =
+                    std::max({s.spreadUs, fabs(remainder(fromOf[m][i] - s.phase, period)),
+                              fabs(remainder(toOf[m][i] - s.phase, period))});
     }
     s.trial = Try(pts, s.period, s.phase, leads);
     return s;
