@@ -16,31 +16,38 @@
 
 namespace {
 
-const RigRow *RowNamed(const RigRow *rows, int n, const char *name)
+// The table's rig of that name, idle a second, then a process's first
+// recording on it; NULL where the table has no such rig.
+SimRig *FirstBurstOn(const char *name, BurstTiming *timing, FirstBurst *run)
 {
-    for (int i = 0; i < n; i++)
-        if (!strcmp(rows[i].name, name))
-            return &rows[i];
+    static RigPictures pictures;
+    static int loaded = RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240);
+    if (!loaded)
+        return NULL;
+    RigRow rows[64];
+    int n = RigTableRows(rows, 64, 320, 240);
+    for (int i = 0; i < n; i++) {
+        if (strcmp(rows[i].name, name))
+            continue;
+        SimRig *sim = SimRigNew(&rows[i].settings, &pictures);
+        if (!sim)
+            return NULL;
+        SimRigIdle(sim, 1000);
+        RunFirstBurst(SimRigFeed(sim), timing, run);
+        return sim;
+    }
     return NULL;
 }
 
 TEST(SettledFrames, EachHalfsThreeSettledFramesAreItsFirstSlotsAndSeeItAlone) {
-    RigPictures pictures;
-    ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
-    RigRow rows[64];
-    int n = RigTableRows(rows, 64, 320, 240);
     // A global shutter on the default rig, a rolling one that stamps a
     // frame before its last rows are exposed, and a slow camera.
     for (const char *name : {"60 Hz, locked", "webcam vga, 30 frames/s", "3.75 frames/s"}) {
         SCOPED_TRACE(name);
-        const RigRow *row = RowNamed(rows, n, name);
-        ASSERT_NE(row, nullptr);
-        SimRig *sim = SimRigNew(&row->settings, &pictures);
-        ASSERT_NE(sim, nullptr);
-        SimRigIdle(sim, 1000);
         static BurstTiming timing;
         static FirstBurst run;
-        RunFirstBurst(SimRigFeed(sim), &timing, &run);
+        SimRig *sim = FirstBurstOn(name, &timing, &run);
+        ASSERT_NE(sim, nullptr);
         EXPECT_EQ(run.said, "");
         EXPECT_EQ(run.whole, 1);
         EXPECT_EQ(run.result.failed, 0);
@@ -82,10 +89,6 @@ TEST(SettledFrames, EachHalfsThreeSettledFramesAreItsFirstSlotsAndSeeItAlone) {
 // On a webcam, the second half's frames before the first probe reaches
 // them.
 TEST(SettledFrames, FramesStillShowingAHalfAfterTheNextSendingAreKeptAndSeeItAlone) {
-    RigPictures pictures;
-    ASSERT_TRUE(RigPicturesFromPpm(&pictures, LUMICOR_SAMPLES "/telapeq.ppm", 320, 240));
-    RigRow rows[64];
-    int n = RigTableRows(rows, 64, 320, 240);
     struct Case {
         const char *name;
         int firstHalfAfterSecondSent;   // frames of half 0 stamped after half 1 went out
@@ -93,14 +96,10 @@ TEST(SettledFrames, FramesStillShowingAHalfAfterTheNextSendingAreKeptAndSeeItAlo
     } cases[] = {{"panel delay 120 ms", 1, 1}, {"webcam vga, 30 frames/s", 0, 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const RigRow *row = RowNamed(rows, n, c.name);
-        ASSERT_NE(row, nullptr);
-        SimRig *sim = SimRigNew(&row->settings, &pictures);
-        ASSERT_NE(sim, nullptr);
-        SimRigIdle(sim, 1000);
         static BurstTiming timing;
         static FirstBurst run;
-        RunFirstBurst(SimRigFeed(sim), &timing, &run);
+        SimRig *sim = FirstBurstOn(c.name, &timing, &run);
+        ASSERT_NE(sim, nullptr);
         EXPECT_EQ(run.whole, 1);
         EXPECT_EQ(run.result.failed, 0);
         int still = 0, beyond = 0;
