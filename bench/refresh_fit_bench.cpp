@@ -16,39 +16,13 @@
 #include "record/rig/refresh_lattice.h"
 #include "tools/rig_sim/rig.h"
 #include "tools/rig_sim/rig_timeline.h"
+#include "tests/rig_sim/paced_sendings.h"
 
 static double CpuSeconds()
 {
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
-}
-
-static long long Us(int64_t ns) { return (long long)(ns / 1000); }
-
-static int Shown(const RigSettings *s, int64_t k, int64_t sentNs)
-{
-    int64_t lo, hi, at = RigShownNs(s, sentNs);
-    RigFrameWindowNs(s, k, &lo, &hi);
-    return at <= lo ? REFRESH_WHOLE : at >= hi ? REFRESH_NONE : REFRESH_PART;
-}
-
-// Halves paced two periods apart, each judged on the frame before, the one
-// between and the one after, sent anywhere a refresh allows.
-static void AddSendings(const RigSettings *s, int64_t first, int frames, RefreshEvidence *e)
-{
-    double refresh = 1e6 / s->display.refreshHz;
-    int64_t delay = (int64_t)llround(s->display.panelDelayMs * 1e6);
-    for (int i = 0; i + 2 < frames; i += 2) {
-        int64_t k = first + i, lo, hi, end, start;
-        RigFrameWindowNs(s, k, &lo, &end);
-        RigFrameWindowNs(s, k + 2, &start, &hi);
-        double from = (double)(end - delay), to = (double)(start - delay) - refresh * 1000;
-        int64_t sent = (int64_t)(from + fmod(i * 0.6180339887498949, 1.0) * (to - from));
-        for (int j = 0; j < 3; j++)
-            RefreshEvidenceAdd(e, Us(sent), Us(RigFrameStampNs(s, k + j)), Shown(s, k + j, sent),
-                               refresh);
-    }
 }
 
 static void BM_RefreshFit(benchmark::State &state, double refreshHz, double seedOffPpm,
